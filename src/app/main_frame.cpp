@@ -1,0 +1,236 @@
+#include "app/main_frame.h"
+
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/weakref.h>
+
+#include <system_error>
+
+#include "access/button_context_help.h"
+#include "access/help_tables.h"
+#include "access/naming.h"
+#include "access/notify.h"
+#include "access/reading_dialog.h"
+#include "app/app_identity.h"
+#include "app/data/api_key_store.h"
+#include "app/data/preferences.h"
+#include "app/wx_prompts.h"
+#include "platform/shell_open.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int STATUS_WRAP_WIDTH = 760;
+const char* const NO_OUTPUTS = "No outputs loaded. Complete a production or load one from History.";
+const char* const PRODUCTION_REPORT_HELP =
+    "Opens a readable report for the latest loaded production, or the selected History item. It lists status, "
+    "warnings, finished files, saved locations and available loudness measurements. Use Arrow keys to read and "
+    "Escape to close.";
+
+wxString wx(const std::string& text) { return wxString::FromUTF8(text); }
+
+std::optional<std::string> read_saved_key() {
+    try {
+        return load_api_key();
+    } catch (...) {
+        // A key protected for another user or machine, or a damaged file: start
+        // without a key and say nothing; saving a new key replaces the file.
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+MainFrame::MainFrame(bool auto_start, std::unique_ptr<Prompts> prompts)
+    : wxFrame(nullptr, wxID_ANY, wx(APP_TITLE), wxDefaultPosition, wxSize(850, 740)),
+      _auto_load_history(auto_start),
+      prompts_(prompts ? std::move(prompts) : std::make_unique<WxPrompts>()) {
+    SetName(wxString());
+    SetHelpText(wxString());
+
+    output_folder = load_output_folder();
+    auto preferences = load_preferences();
+    input_folder = input_start_folder(preferences.contains("last_input_folder") ? preferences["last_input_folder"]
+                                                                                 : nlohmann::ordered_json());
+    api_key = read_saved_key();
+
+    build_menus();
+    build_contents();
+    Centre();
+
+    if (auto_start) {
+        CallAfter([this] { notebook->SetFocus(); });
+    }
+}
+
+MainFrame::~MainFrame() = default;
+
+void MainFrame::build_menus() {
+    auto* options = new wxMenu;
+    options->Append(wxID_PREFERENCES, "&Preferences...\tCtrl+,");
+    auto* help = new wxMenu;
+    help->Append(wxID_HELP, "&User Guide\tF1");
+    const int command_centre = wxWindow::NewControlId();
+    help->Append(command_centre, "&Command Centre...\tCtrl+Shift+C");
+    const int updates = wxWindow::NewControlId();
+    help->Append(updates, "Check for up&dates...");
+    const int account = wxWindow::NewControlId();
+    help->Append(account, "Account &information...\tCtrl+Shift+I");
+    help->Append(wxID_ABOUT, "&About Tarnwick");
+
+    auto* bar = new wxMenuBar;
+    bar->Append(options, "&Options");
+    bar->Append(help, "&Help");
+    SetMenuBar(bar);
+
+    // These commands arrive with their own features; until then they are
+    // visibly unavailable rather than doing nothing.
+    for (int id : {int(wxID_PREFERENCES), int(wxID_HELP), command_centre, updates, account, int(wxID_ABOUT)}) {
+        bar->Enable(id, false);
+    }
+}
+
+wxScrolledWindow* MainFrame::add_section(const std::string& caption) {
+    auto* page = new wxScrolledWindow(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+    page->SetName(wxString());
+    page->SetScrollRate(0, 10);
+    page->SetSizer(new wxBoxSizer(wxVERTICAL));
+    notebook->AddPage(page, wx(caption));
+    return page;
+}
+
+void MainFrame::build_contents() {
+    panel = new wxPanel(this);
+    panel->SetName(wxString());
+    auto* layout = new wxBoxSizer(wxVERTICAL);
+
+    notebook = name(new wxNotebook(panel, wxID_ANY), "Main sections");
+    single_page = add_section("Singletrack");
+    batch_page = add_section("Batch");
+    multi_page = add_section("Multitrack");
+    history_page = add_section("History");
+    notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &MainFrame::on_section_changed, this);
+    layout->Add(notebook, 1, wxEXPAND | wxALL, 8);
+
+    auto* shared = new wxBoxSizer(wxVERTICAL);
+    context_message =
+        new wxStaticText(panel, wxID_ANY, "F1: User Guide. Shift+F1: control help. Control+Shift+C: Command Centre.");
+    context_message->SetName("Help shortcuts");
+    shared->Add(context_message, 0, wxEXPAND | wxALL, 5);
+
+    status = name(new wxStaticText(panel, wxID_ANY, wx(status_message)), "Status summary");
+    status->Wrap(STATUS_WRAP_WIDTH);
+    shared->Add(status, 0, wxEXPAND | wxALL, 5);
+
+    auto* report_row = new wxBoxSizer(wxHORIZONTAL);
+    open_status = name(new wxButton(panel, wxID_ANY, "Open status report"), "Open status report");
+    production_report_button = name(new wxButton(panel, wxID_ANY, "Production report"), "Production report",
+                                    PRODUCTION_REPORT_HELP);
+    report_row->Add(open_status, 0);
+    report_row->Add(production_report_button, 0, wxLEFT, 8);
+    shared->Add(report_row, 0, wxALL, 5);
+
+    output_list = name(new wxListBox(panel, wxID_ANY, wxDefaultPosition, wxSize(-1, 90), 0, nullptr, wxLB_SINGLE),
+                       "Available outputs");
+    output_list->Append(NO_OUTPUTS);
+    shared->Add(output_list, 0, wxEXPAND | wxALL, 5);
+
+    auto* download_row = new wxBoxSizer(wxHORIZONTAL);
+    download_button = name(new wxButton(panel, wxID_ANY, "Download selected output"), "Download selected output");
+    download_button->Disable();
+    open_output_folder = name(new wxButton(panel, wxID_ANY, "Open outputs folder"), "Open outputs folder");
+    download_row->Add(download_button, 0);
+    download_row->Add(open_output_folder, 0, wxLEFT, 8);
+    shared->Add(download_row, 0, wxALL, 5);
+
+    layout->Add(shared, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    panel->SetSizer(layout);
+
+    open_status->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_open_status_report(); });
+    production_report_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_production_report(); });
+    open_output_folder->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_open_output_folder(); });
+
+    _configure_button_contexts();
+
+    // The keyboard map's Alt letters for the shared area; each also places
+    // the mnemonic in the caption.
+    set_control_shortcut(open_status, "Alt+E");
+    set_control_shortcut(production_report_button, "Alt+J");
+    set_control_shortcut(download_button, "Alt+D");
+    set_control_shortcut(open_output_folder, "Alt+U");
+}
+
+void MainFrame::_configure_button_contexts() {
+    std::vector<wxWindow*> pending(GetChildren().begin(), GetChildren().end());
+    while (!pending.empty()) {
+        wxWindow* window = pending.back();
+        pending.pop_back();
+        for (wxWindow* child : window->GetChildren()) pending.push_back(child);
+        auto* button = dynamic_cast<wxButton*>(window);
+        if (!button) continue;
+        std::optional<std::string> description =
+            main_window_button_help(button->GetLabelText().utf8_string());
+        if (!description) description = control_help_for(button->GetName().utf8_string());
+        if (!description) description = button->GetHelpText().utf8_string();
+        set_context_help_text(button, *description);
+    }
+}
+
+void MainFrame::set_status(const std::string& message, bool focus, bool announce) {
+    status_message = message;
+    status->SetLabel(wx(message));
+    status->Wrap(STATUS_WRAP_WIDTH);
+    reliable_name(status, "Status summary: " + message);
+    panel->Layout();
+    if (announce) notify(status, message);
+    if (focus) open_status->SetFocus();
+}
+
+void MainFrame::on_section_changed(wxBookCtrlEvent& event) {
+    event.Skip();
+    if (event.GetSelection() != HISTORY_PAGE || !_auto_load_history || history_loaded || !api_key) return;
+    CallAfter([this] {
+        // The user may have moved on, or a load may have finished, meanwhile.
+        if (notebook->GetSelection() != HISTORY_PAGE || history_loaded || !history_loader) return;
+        history_loader();
+    });
+}
+
+void MainFrame::on_open_output_folder() {
+    try {
+        std::filesystem::create_directories(output_folder);
+        platform::open_with_default_program(output_folder);
+    } catch (const std::exception& error) {
+        set_status(std::string("Could not open the outputs folder: ") + error.what(), true);
+        return;
+    }
+    set_status("Opened outputs folder " + output_folder.string() + ".");
+}
+
+void MainFrame::on_open_status_report() {
+    ReadingDialog dialog(this, "Status report", status_message);
+    dialog.ShowModal();
+}
+
+void MainFrame::on_production_report() {
+    set_status("Process a recording or select a production in History first.", true);
+}
+
+void MainFrame::show_reading_report(const std::string& title, const std::string& text) {
+    // The focused window may be destroyed while the report is open.
+    wxWeakRef<wxWindow> focused = wxWindow::FindFocus();
+    {
+        ReadingDialog dialog(this, title, text);
+        dialog.ShowModal();
+    }
+    if (focused && focused->IsShownOnScreen() && focused->IsEnabled()) focused->SetFocus();
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <wx/frame.h>
+
+#include "app/prompts.h"
+
+class wxBookCtrlEvent;
+class wxButton;
+class wxListBox;
+class wxNotebook;
+class wxPanel;
+class wxScrolledWindow;
+class wxStaticText;
+
+namespace tarnwick {
+
+// The program's only top-level window and the owner of everything the user
+// has chosen since start. Lives until the user closes it. GUI thread only.
+class MainFrame : public wxFrame {
+public:
+    // `auto_start` false keeps the window from taking focus or loading
+    // anything by itself. `prompts` answers modal questions; nullptr uses the
+    // real dialogs.
+    explicit MainFrame(bool auto_start = true, std::unique_ptr<Prompts> prompts = nullptr);
+    ~MainFrame() override;
+
+    // The only path to the status line.
+    void set_status(const std::string& message, bool focus = false, bool announce = true);
+
+    Prompts& prompts() { return *prompts_; }
+
+    // Run-time state; see the field list of the main window.
+    std::optional<std::string> api_key;
+    std::filesystem::path output_folder;
+    std::filesystem::path input_folder;
+    wxWindow* _outputs_return_control = nullptr;
+    std::optional<int> _outputs_return_page;
+    int _preset_load_generation = 0;
+    bool history_loaded = false;
+    bool _history_delete_pending = false;
+    bool _auto_load_history;
+    int history_offset = 0;
+    std::optional<nlohmann::json> current_production;
+    std::optional<std::string> _outputs_production_uuid;
+    std::vector<nlohmann::json> outputs;
+    std::string status_message = "Ready.";
+
+    // Loads History as its Refresh button does; set by the History section.
+    // While unset, visiting History loads nothing.
+    std::function<void()> history_loader;
+
+    // Controls other parts of the program address by name.
+    wxPanel* panel = nullptr;
+    wxNotebook* notebook = nullptr;
+    wxScrolledWindow* single_page = nullptr;
+    wxScrolledWindow* batch_page = nullptr;
+    wxScrolledWindow* multi_page = nullptr;
+    wxScrolledWindow* history_page = nullptr;
+    wxStaticText* context_message = nullptr;
+    wxStaticText* status = nullptr;
+    wxButton* open_status = nullptr;
+    wxButton* production_report_button = nullptr;
+    wxListBox* output_list = nullptr;
+    wxButton* download_button = nullptr;
+    wxButton* open_output_folder = nullptr;
+
+    static constexpr int HISTORY_PAGE = 3;
+
+    void on_open_output_folder();
+    void on_open_status_report();
+    void on_production_report();
+    // Shows a long text in the reading window and gives the focus back.
+    void show_reading_report(const std::string& title, const std::string& text);
+
+private:
+    void build_menus();
+    void build_contents();
+    wxScrolledWindow* add_section(const std::string& caption);
+    void on_section_changed(wxBookCtrlEvent& event);
+    void _configure_button_contexts();
+
+    std::unique_ptr<Prompts> prompts_;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+class wxWindow;
+
+namespace tarnwick {
+
+// Every modal question the program asks goes through this interface, so tests
+// can answer with a script while the program uses the real dialogs.
+// GUI thread only.
+class Prompts {
+public:
+    enum class Answer { yes, no, ok, cancel };
+    enum class Style { information, warning, error, yes_no, ok_cancel };
+
+    virtual ~Prompts() = default;
+
+    virtual Answer message_box(wxWindow* parent, const std::string& message, const std::string& caption,
+                               Style style) = 0;
+    // A save chooser that does not ask about overwriting; nothing when cancelled.
+    virtual std::optional<std::filesystem::path> save_file(wxWindow* parent, const std::string& title,
+                                                           const std::filesystem::path& folder,
+                                                           const std::string& proposed_name,
+                                                           const std::string& wildcard) = 0;
+    virtual std::optional<std::filesystem::path> open_file(wxWindow* parent, const std::string& title,
+                                                           const std::filesystem::path& folder,
+                                                           const std::string& wildcard) = 0;
+    virtual std::optional<std::filesystem::path> choose_folder(wxWindow* parent, const std::string& title,
+                                                               const std::filesystem::path& folder) = 0;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,66 @@
+#include "app/tarnwick_app.h"
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "access/window_identity.h"
+#include "app/main_frame.h"
+
+namespace tarnwick {
+
+TarnwickApp::TarnwickApp(bool auto_start) : auto_start_(auto_start) {}
+
+bool TarnwickApp::OnInit() {
+    // Failures of the accessibility plumbing are logged for the developer and
+    // never put in front of the user.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+
+    install_window_identity(*this);
+
+    auto* frame = new MainFrame(auto_start_);
+    frame->Show();
+    SetTopWindow(frame);
+    return true;
+}
+
+int TarnwickApp::OnExit() {
+    remove_event_filters();
+    return wxApp::OnExit();
+}
+
+void TarnwickApp::remove_event_filters() {
+    if (context_help_filter) {
+        wxEvtHandler::RemoveFilter(context_help_filter);
+        context_help_filter = nullptr;
+    }
+    remove_window_identity(*this);
+}
+
+int run_interactive(int argc, char** argv) {
+    auto* app = new TarnwickApp(true);
+    wxApp::SetInstance(app);
+    int code = 1;
+    if (wxEntryStart(argc, argv)) {
+        try {
+            if (app->CallOnInit()) {
+                code = app->OnRun();
+                app->OnExit();
+            } else {
+                code = 1;
+            }
+        } catch (...) {
+            code = 1;
+        }
+        app->remove_event_filters();
+        wxEntryCleanup();
+    }
+    // Background workers may still be blocked on the network; they are not
+    // waited for, and static destructors must not run underneath them.
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,66 @@
+#include "app/wx_prompts.h"
+
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+namespace tarnwick {
+
+namespace {
+
+wxString to_wx(const std::string& text) { return wxString::FromUTF8(text); }
+
+wxString to_wx(const std::filesystem::path& path) { return wxString::FromUTF8(path.string()); }
+
+std::filesystem::path to_path(const wxString& text) { return std::filesystem::path(text.utf8_string()); }
+
+}  // namespace
+
+Prompts::Answer WxPrompts::message_box(wxWindow* parent, const std::string& message, const std::string& caption,
+                                       Style style) {
+    long flags = 0;
+    switch (style) {
+        case Style::information: flags = wxOK | wxICON_INFORMATION; break;
+        case Style::warning: flags = wxOK | wxICON_WARNING; break;
+        case Style::error: flags = wxOK | wxICON_ERROR; break;
+        case Style::yes_no: flags = wxYES_NO | wxICON_QUESTION; break;
+        case Style::ok_cancel: flags = wxOK | wxCANCEL | wxICON_QUESTION; break;
+    }
+    wxMessageDialog dialog(parent, to_wx(message), to_wx(caption), flags);
+    switch (dialog.ShowModal()) {
+        case wxID_YES: return Answer::yes;
+        case wxID_NO: return Answer::no;
+        case wxID_OK: return Answer::ok;
+        default: return Answer::cancel;
+    }
+}
+
+std::optional<std::filesystem::path> WxPrompts::save_file(wxWindow* parent, const std::string& title,
+                                                          const std::filesystem::path& folder,
+                                                          const std::string& proposed_name,
+                                                          const std::string& wildcard) {
+    wxFileDialog dialog(parent, to_wx(title), to_wx(folder), to_wx(proposed_name),
+                        wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : to_wx(wildcard),
+                        wxFD_SAVE);
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    return to_path(dialog.GetPath());
+}
+
+std::optional<std::filesystem::path> WxPrompts::open_file(wxWindow* parent, const std::string& title,
+                                                          const std::filesystem::path& folder,
+                                                          const std::string& wildcard) {
+    wxFileDialog dialog(parent, to_wx(title), to_wx(folder), wxString(),
+                        wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : to_wx(wildcard),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    return to_path(dialog.GetPath());
+}
+
+std::optional<std::filesystem::path> WxPrompts::choose_folder(wxWindow* parent, const std::string& title,
+                                                              const std::filesystem::path& folder) {
+    wxDirDialog dialog(parent, to_wx(title), to_wx(folder), wxDD_DEFAULT_STYLE);
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    return to_path(dialog.GetPath());
+}
+
+}  // namespace tarnwick
