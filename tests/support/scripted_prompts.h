@@ -1,0 +1,60 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/prompts.h"
+
+namespace tarnwick::testing {
+
+// Answers modal questions from queues filled by the test and records what was
+// asked. A question without a queued answer fails the test loudly.
+class ScriptedPrompts : public Prompts {
+public:
+    struct Asked {
+        std::string kind;
+        std::string title;
+        std::string text;
+    };
+
+    std::deque<Answer> message_answers;
+    std::deque<std::optional<std::filesystem::path>> path_answers;
+    std::vector<Asked> asked;
+
+    Answer message_box(wxWindow*, const std::string& message, const std::string& caption, Style) override {
+        asked.push_back({"message", caption, message});
+        return take(message_answers);
+    }
+    std::optional<std::filesystem::path> save_file(wxWindow*, const std::string& title,
+                                                   const std::filesystem::path& folder,
+                                                   const std::string& proposed_name, const std::string&) override {
+        asked.push_back({"save", title, (folder / proposed_name).string()});
+        return take(path_answers);
+    }
+    std::optional<std::filesystem::path> open_file(wxWindow*, const std::string& title,
+                                                   const std::filesystem::path& folder,
+                                                   const std::string&) override {
+        asked.push_back({"open", title, folder.string()});
+        return take(path_answers);
+    }
+    std::optional<std::filesystem::path> choose_folder(wxWindow*, const std::string& title,
+                                                       const std::filesystem::path& folder) override {
+        asked.push_back({"folder", title, folder.string()});
+        return take(path_answers);
+    }
+
+private:
+    template <class T>
+    static T take(std::deque<T>& queue) {
+        if (queue.empty()) throw std::logic_error("A prompt was shown that the test did not expect");
+        T value = queue.front();
+        queue.pop_front();
+        return value;
+    }
+};
+
+}  // namespace tarnwick::testing
