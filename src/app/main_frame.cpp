@@ -193,6 +193,31 @@ void MainFrame::set_status(const std::string& message, bool focus, bool announce
     if (focus) open_status->SetFocus();
 }
 
+std::optional<std::any> MainFrame::run_short(const std::string& title, Worker worker,
+                                             const std::function<void(const std::any&)>& on_success,
+                                             bool keep_partial) {
+    std::exception_ptr error;
+    bool cancelled = false;
+    std::any result;
+    {
+        ProgressDialog dialog(this, title, std::move(worker));
+        dialog.run();
+        error = dialog.error();
+        cancelled = dialog.cancel_requested();
+        result = dialog.result();
+    }
+    if (error) {
+        set_status(error_message(error), true);
+        return std::nullopt;
+    }
+    if (cancelled && (!keep_partial || !result.has_value())) {
+        set_status("Operation cancelled safely.", true);
+        return std::nullopt;
+    }
+    if (on_success) on_success(result);
+    return result;
+}
+
 void MainFrame::on_section_changed(wxBookCtrlEvent& event) {
     event.Skip();
     if (event.GetSelection() != HISTORY_PAGE || !_auto_load_history || history_loaded || !api_key) return;

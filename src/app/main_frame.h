@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <wx/frame.h>
 
+#include "app/progress_dialog.h"
 #include "app/prompts.h"
 
 class wxBookCtrlEvent;
@@ -36,6 +37,14 @@ public:
     void set_status(const std::string& message, bool focus = false, bool announce = true);
 
     Prompts& prompts() { return *prompts_; }
+
+    // Runs `worker` under a progress dialog. An error becomes the status (with
+    // focus) and wins over a cancellation, which wins over a result unless
+    // `keep_partial` lets a non-empty one through. Returns the result, or
+    // nothing after an error or cancellation.
+    std::optional<std::any> run_short(const std::string& title, Worker worker,
+                                      const std::function<void(const std::any&)>& on_success = {},
+                                      bool keep_partial = false);
 
     // Run-time state; see the field list of the main window.
     std::optional<std::string> api_key;
