@@ -1,0 +1,196 @@
+#include "app/progress_dialog.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/stattext.h>
+#include <wx/toplevel.h>
+
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "app/main_frame.h"
+#include "platform/speech_output.h"
+#include "support/gui_test_support.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_dir.h"
+
+namespace tarnwick {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ScopedEnv;
+using testing::TempDir;
+
+// A screen reader that accepts everything and remembers what it was given.
+class RecordingScreenReader : public platform::SpeechOutput, public platform::SpeechSelector {
+public:
+    std::vector<std::string> spoken() {
+        std::lock_guard lock(mutex_);
+        return spoken_;
+    }
+    bool is_system_output() override { return false; }
+    platform::SpeechResult speak(const std::string& text, bool) override {
+        std::lock_guard lock(mutex_);
+        spoken_.push_back(text);
+        return platform::SpeechResult::accepted;
+    }
+    platform::SpeechResult braille(const std::string&) override { return platform::SpeechResult::accepted; }
+    std::shared_ptr<platform::SpeechOutput> first_available_output() override {
+        return std::shared_ptr<platform::SpeechOutput>(std::shared_ptr<void>(), this);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> spoken_;
+};
+
+ProgressDialog* open_progress_dialog() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<ProgressDialog*>(window); dialog && dialog->IsModal()) return dialog;
+    }
+    return nullptr;
+}
+
+// Presses Cancel the way a click does, from the GUI thread.
+void press_cancel() {
+    wxTheApp->CallAfter([] {
+        ProgressDialog* dialog = open_progress_dialog();
+        ASSERT_NE(dialog, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        click.SetEventObject(dialog->cancel_button());
+        dialog->cancel_button()->ProcessWindowEvent(click);
+    });
+}
+
+const char* const CANCEL_MESSAGE = "Cancellation requested. Waiting for the current network step to finish safely.";
+
+class ProgressDialogTest : public ::testing::Test {
+protected:
+    TempDir home;
+    ScopedEnv home_env{"HOME", home.path().c_str()};
+    ScopedEnv data_env{"XDG_DATA_HOME", (home.path() / "data").c_str()};
+    RecordingScreenReader reader;
+    MainFrame* frame = nullptr;
+
+    void SetUp() override {
+        platform::set_speech_selector_factory([this] {
+            return std::unique_ptr<platform::SpeechSelector>(new ForwardingSelector(reader));
+        });
+        frame = new MainFrame(false, std::make_unique<testing::ScriptedPrompts>());
+        frame->Show();
+        testing::pump_events();
+    }
+    void TearDown() override {
+        platform::set_speech_selector_factory(nullptr);
+        frame->Destroy();
+        testing::pump_events(20ms);
+    }
+
+    struct ForwardingSelector : platform::SpeechSelector {
+        explicit ForwardingSelector(RecordingScreenReader& r) : reader(r) {}
+        std::shared_ptr<platform::SpeechOutput> first_available_output() override {
+            return reader.first_available_output();
+        }
+        RecordingScreenReader& reader;
+    };
+};
+
+TEST_F(ProgressDialogTest, MessagesAreShownAndAnnouncedInOrderBeforeTheDialogCloses) {
+    std::string last_label;
+    auto result = frame->run_short("Loading presets", [&](const CancelFlag&, const ProgressUpdate& update) {
+        update("One.");
+        update("Two.");
+        update("Three.");
+        wxTheApp->CallAfter([&] { last_label = open_progress_dialog()->message_text()->GetLabel().utf8_string(); });
+        return std::any(7);
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(std::any_cast<int>(*result), 7);
+    EXPECT_EQ(last_label, "Three.");
+    EXPECT_EQ(reader.spoken(), (std::vector<std::string>{"One.", "Two.", "Three."}));
+    EXPECT_EQ(frame->status_message, "Ready.");
+}
+
+TEST_F(ProgressDialogTest, CancelPressedTwiceActsOnceAndDropsTheResult) {
+    bool success_called = false;
+    bool button_enabled_after = true;
+    auto result = frame->run_short(
+        "Loading presets",
+        [&](const CancelFlag& cancel, const ProgressUpdate&) {
+            press_cancel();
+            press_cancel();
+            EXPECT_TRUE(cancel.wait_for(10s));
+            wxTheApp->CallAfter([&] { button_enabled_after = open_progress_dialog()->cancel_button()->IsEnabled(); });
+            return std::any(std::string("finished anyway"));
+        },
+        [&](const std::any&) { success_called = true; });
+    EXPECT_FALSE(result.has_value());
+    EXPECT_FALSE(success_called);
+    EXPECT_FALSE(button_enabled_after);
+    EXPECT_EQ(frame->status_message, "Operation cancelled safely.");
+    EXPECT_EQ(reader.spoken(), (std::vector<std::string>{CANCEL_MESSAGE, "Operation cancelled safely."}));
+    testing::pump_events();
+    EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
+}
+
+TEST_F(ProgressDialogTest, CloseRequestIsVetoedAndActsAsCancel) {
+    bool still_open_after_close = false;
+    auto result = frame->run_short("Loading history", [&](const CancelFlag& cancel, const ProgressUpdate&) {
+        wxTheApp->CallAfter([] { open_progress_dialog()->Close(); });
+        EXPECT_TRUE(cancel.wait_for(10s));
+        // The dialog must still be there while the worker runs.
+        std::this_thread::sleep_for(100ms);
+        wxTheApp->CallAfter([&] { still_open_after_close = open_progress_dialog() != nullptr; });
+        return std::any();
+    });
+    EXPECT_FALSE(result.has_value());
+    EXPECT_TRUE(still_open_after_close);
+    EXPECT_EQ(frame->status_message, "Operation cancelled safely.");
+}
+
+TEST_F(ProgressDialogTest, AnErrorWinsOverCancellation) {
+    auto result = frame->run_short("Downloading output", [&](const CancelFlag& cancel, const ProgressUpdate&) -> std::any {
+        press_cancel();
+        cancel.wait_for(10s);
+        throw std::runtime_error("The download failed: connection reset.");
+    });
+    EXPECT_FALSE(result.has_value());
+    EXPECT_EQ(frame->status_message, "The download failed: connection reset.");
+}
+
+TEST_F(ProgressDialogTest, AnErrorOfAnyTypeReachesTheStatusLine) {
+    auto result = frame->run_short("Loading presets", [](const CancelFlag&, const ProgressUpdate&) -> std::any {
+        throw 42;
+    });
+    EXPECT_FALSE(result.has_value());
+    EXPECT_EQ(frame->status_message, "An unexpected error stopped the operation.");
+}
+
+TEST_F(ProgressDialogTest, KeepPartialLetsACancelledResultThrough) {
+    struct Case {
+        bool keep_partial;
+        bool returns_value;
+        bool expect_result;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+        int successes = 0;
+        auto result = frame->run_short(
+            "Downloading production files",
+            [&](const CancelFlag& cancel, const ProgressUpdate&) {
+                press_cancel();
+                cancel.wait_for(10s);
+                return c.returns_value ? std::any(3) : std::any();
+            },
+            [&](const std::any&) { ++successes; }, c.keep_partial);
+        EXPECT_EQ(result.has_value(), c.expect_result) << c.keep_partial << c.returns_value;
+        EXPECT_EQ(successes, c.expect_result ? 1 : 0);
+        if (!c.expect_result) EXPECT_EQ(frame->status_message, "Operation cancelled safely.");
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick
