@@ -1,0 +1,307 @@
+#include "service/http_session.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <optional>
+
+#include "service/multipart_body.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int MAX_REDIRECTS = 10;
+constexpr long DOWNLOAD_PIECE = 256 * 1024;  // largest piece handed to a body callback
+constexpr long UPLOAD_BUFFER = 1024 * 1024;
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+    std::string port;
+};
+
+std::optional<UrlParts> parse_url(const std::string& url) {
+    CURLU* handle = curl_url();
+    if (!handle) return std::nullopt;
+    std::optional<UrlParts> result;
+    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            result = UrlParts{lower(scheme), lower(host), port};
+        }
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(handle);
+    return result;
+}
+
+std::string standard_reason(long status) {
+    switch (status) {
+        case 200: return "OK";
+        case 201: return "Created";
+        case 204: return "No Content";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 303: return "See Other";
+        case 307: return "Temporary Redirect";
+        case 308: return "Permanent Redirect";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 409: return "Conflict";
+        case 410: return "Gone";
+        case 413: return "Payload Too Large";
+        case 429: return "Too Many Requests";
+        case 500: return "Internal Server Error";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        default: return "HTTP status " + std::to_string(status);
+    }
+}
+
+bool key_allowed(const std::optional<UrlParts>& api, const std::string& url) {
+    const auto target = parse_url(url);
+    return target && api && target->scheme == "https" && api->scheme == "https" && target->host == api->host &&
+           target->port == api->port;
+}
+
+bool is_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+// State of one hop (one request and its response).
+struct Exchange {
+    const HttpRequest* request = nullptr;
+    HttpResponse response;
+    bool location_seen = false;
+    std::exception_ptr failure;
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* exchange = static_cast<Exchange*>(user);
+    const std::string line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new status line (also after "100 Continue"): start the header set again.
+        exchange->location_seen = false;
+        exchange->response.reason.clear();
+        const auto first_space = line.find(' ');
+        const auto second_space = first_space == std::string::npos ? first_space : line.find(' ', first_space + 1);
+        if (second_space != std::string::npos) {
+            std::string reason = line.substr(second_space + 1);
+            while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ')) {
+                reason.pop_back();
+            }
+            exchange->response.reason = reason;
+        }
+    } else if (lower(line.substr(0, 9)) == "location:") {
+        exchange->location_seen = true;
+    }
+    return size * count;
+}
+
+std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user) {
+    static_cast<Exchange*>(user)->response.body.append(data, size * count);
+    return size * count;
+}
+
+std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto* exchange = static_cast<Exchange*>(user);
+    try {
+        return exchange->request->stream->read(buffer, size * count);
+    } catch (...) {
+        exchange->failure = std::current_exception();
+        return CURL_READFUNC_ABORT;
+    }
+}
+
+}  // namespace
+
+struct HttpSession::Impl {
+    std::string api_base;
+    std::string ca_bundle;
+    std::string authorization;
+    long timeout_seconds;
+    std::optional<UrlParts> api_host;
+    CURL* curl = nullptr;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+
+    HttpResponse hop(const HttpRequest& request, const std::string& url, const std::string& method,
+                     const std::string* json_body, std::string& redirect_url);
+};
+
+namespace {
+
+struct WriteContext {
+    Exchange* exchange;
+    CURL* curl;
+};
+
+std::size_t on_write_streamed(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* context = static_cast<WriteContext*>(user);
+    Exchange& exchange = *context->exchange;
+    const std::size_t length = size * count;
+    if (length == 0) return 0;
+    long status = 0;
+    curl_easy_getinfo(context->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (is_redirect(status) && exchange.location_seen) return length;  // the redirect's own page
+    exchange.response.status = status;
+    try {
+        exchange.request->on_body(status, data, length);
+    } catch (...) {
+        exchange.failure = std::current_exception();
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return length;
+}
+
+}  // namespace
+
+HttpSession::HttpSession(std::string api_base, std::string ca_bundle, std::string api_key, int timeout_seconds)
+    : impl_(std::make_unique<Impl>()) {
+    static CurlGlobal global;
+    impl_->api_base = std::move(api_base);
+    impl_->ca_bundle = std::move(ca_bundle);
+    impl_->authorization = "Authorization: Bearer " + api_key;
+    impl_->timeout_seconds = timeout_seconds;
+    impl_->api_host = parse_url(impl_->api_base);
+    impl_->curl = curl_easy_init();
+    if (!impl_->curl) throw NetworkError("The network library could not be initialised.");
+}
+
+HttpSession::~HttpSession() {
+    if (impl_->curl) curl_easy_cleanup(impl_->curl);
+}
+
+bool HttpSession::sends_key_to(const std::string& url) const {
+    return key_allowed(impl_->api_host, url);
+}
+
+HttpResponse HttpSession::Impl::hop(const HttpRequest& request, const std::string& url, const std::string& method,
+                                    const std::string* json_body, std::string& redirect_url) {
+    // Reset options but keep the open connection for the next request.
+    curl_easy_reset(curl);
+    error_buffer[0] = '\0';
+    Exchange exchange;
+    exchange.request = &request;
+    WriteContext write_context{&exchange, curl};
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout_seconds);
+    // A transfer fails only when it stops moving for the whole period.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout_seconds);
+    curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Tarnwick/" TARNWICK_VERSION);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!ca_bundle.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca_bundle.c_str());
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
+    if (request.on_body) {
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, DOWNLOAD_PIECE);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_write_streamed);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &write_context);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_write);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
+    }
+
+    curl_slist* headers = nullptr;
+    auto add_header = [&headers](const std::string& header) { headers = curl_slist_append(headers, header.c_str()); };
+    headers = curl_slist_append(headers, "Accept: application/json");
+    // The key goes only to the service's own host over HTTPS.
+    if (key_allowed(api_host, url)) add_header(authorization);
+
+    if (method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else if (request.stream && method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, on_read);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &exchange);
+        curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, UPLOAD_BUFFER);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.stream->total_length()));
+        add_header("Content-Type: " + request.stream->content_type());
+    } else if (json_body) {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, json_body->data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json_body->size()));
+        add_header("Content-Type: application/json");
+    } else if (method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+        add_header("Content-Type:");  // no body, so no content type
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    const CURLcode code = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    if (exchange.failure) std::rethrow_exception(exchange.failure);
+    if (code != CURLE_OK) {
+        std::string message = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+        if (!message.empty() && message.back() != '.') message += '.';
+        throw NetworkError(message);
+    }
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.response.status);
+    if (exchange.response.reason.empty()) exchange.response.reason = standard_reason(exchange.response.status);
+    redirect_url.clear();
+    if (is_redirect(exchange.response.status) && exchange.location_seen) {
+        char* location = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+        if (location) redirect_url = location;
+    }
+    return std::move(exchange.response);
+}
+
+HttpResponse HttpSession::perform(const HttpRequest& request) {
+    std::string url = request.url;
+    std::string method = request.method;
+    const std::string* json_body = request.json_body;
+    for (int redirects = 0;; ++redirects) {
+        std::string redirect_url;
+        HttpResponse response = impl_->hop(request, url, method, json_body, redirect_url);
+        // A streamed upload cannot be sent twice, so its redirect is its answer.
+        if (redirect_url.empty() || request.stream) return response;
+        if (redirects == MAX_REDIRECTS) {
+            throw NetworkError("Too many redirects (more than " + std::to_string(MAX_REDIRECTS) + ").");
+        }
+        if (response.status == 303 || ((response.status == 301 || response.status == 302) && method == "POST")) {
+            method = "GET";
+            json_body = nullptr;
+        }
+        url = redirect_url;
+    }
+}
+
+}  // namespace tarnwick
