@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+// The user's preferences: one JSON object in the preferences file of
+// data_locations(), read afresh whenever a value is needed and rewritten
+// whenever one value changes. The file is written with two spaces per level,
+// ASCII only (\u escapes), no newline at the end; members keep their order and
+// unknown members are kept.
+// Thread: any, but the program calls these on the GUI thread; concurrent saves
+// from two threads may lose one of them.
+namespace tarnwick {
+
+// Preference keys the program writes.
+inline constexpr const char* OUTPUT_FOLDER_KEY = "output_folder";
+inline constexpr const char* LAST_INPUT_FOLDER_KEY = "last_input_folder";
+
+// The preferences object, or an empty object when the file is missing,
+// unreadable, not UTF-8, not JSON or not an object. Never throws.
+nlohmann::ordered_json load_preferences();
+
+// Sets `key` to `value` (rereading the file first, so other members are kept)
+// and rewrites the file, creating the data folder when needed. Throws
+// std::system_error / std::filesystem::filesystem_error with the
+// operating-system error when the folder or file cannot be written, and
+// std::system_error (illegal byte sequence) when a text is not UTF-8.
+void save_preference(const std::string& key, const nlohmann::ordered_json& value);
+
+// The stored outputs folder when it is a non-empty string (whether it exists is
+// not checked), else the default outputs folder. Never throws.
+std::filesystem::path load_output_folder();
+
+// Stores `folder` as the outputs folder. Throws like save_preference.
+void save_output_folder(const std::filesystem::path& folder);
+
+// An existing folder at which a recording chooser opens: `value` when it is a
+// non-empty absolute path of an existing folder (given as a JSON string or a
+// path), else the Documents folder when it exists, else the home folder.
+// Never throws.
+std::filesystem::path input_start_folder(const nlohmann::ordered_json& value);
+std::filesystem::path input_start_folder(const std::filesystem::path& value);
+std::filesystem::path input_start_folder(const std::string& value);
+
+// A path inside `folder` at which nothing exists yet, for a file named
+// `file_name` by the service. Only the name's last component counts (slash,
+// backslash and NUL all separate components); an empty name, ".", ".." or one
+// ending in a separator becomes "output". A taken name gets " (2)", " (3)"...
+// before its extension. The result is always directly inside `folder`.
+// Never throws; existence is checked, not reserved.
+std::filesystem::path safe_output_path(const std::filesystem::path& folder, const std::string& file_name);
+
+}  // namespace tarnwick
