@@ -1,5 +1,6 @@
 #include "app/progress_dialog.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/panel.h>
