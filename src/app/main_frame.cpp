@@ -22,6 +22,7 @@
 #include "app/data/preferences.h"
 #include "app/wx_prompts.h"
 #include "platform/shell_open.h"
+#include "service/auphonic_client.h"
 
 namespace tarnwick {
 
@@ -35,6 +36,12 @@ const char* const PRODUCTION_REPORT_HELP =
     "Escape to close.";
 
 wxString wx(const std::string& text) { return wxString::FromUTF8(text); }
+
+// A text member of a record from the service, or "" when absent or not text.
+std::string text_member(const nlohmann::json& record, const char* key) {
+    auto found = record.find(key);
+    return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
 
 std::optional<std::string> read_saved_key() {
     try {
@@ -155,6 +162,7 @@ void MainFrame::build_contents() {
 
     open_status->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_open_status_report(); });
     production_report_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_production_report(); });
+    download_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_download(); });
     open_output_folder->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_open_output_folder(); });
 
     _configure_button_contexts();
@@ -226,6 +234,49 @@ void MainFrame::on_section_changed(wxBookCtrlEvent& event) {
         if (notebook->GetSelection() != HISTORY_PAGE || history_loaded || !history_loader) return;
         history_loader();
     });
+}
+
+std::shared_ptr<AuphonicClient> MainFrame::client() {
+    if (!api_key) throw AuphonicError("Save an Auphonic API key in Options first.");
+    return std::make_shared<AuphonicClient>(*api_key, AuphonicClient::DEFAULT_TIMEOUT, service_endpoint);
+}
+
+void MainFrame::on_download() {
+    const int selection = output_list->GetSelection();
+    if (selection == wxNOT_FOUND || size_t(selection) >= outputs.size()) {
+        set_status("Select a downloadable output first.", true);
+        output_list->SetFocus();
+        return;
+    }
+    const nlohmann::json output = outputs[size_t(selection)];
+    std::string file_name = text_member(output, "filename");
+    if (file_name.empty()) file_name = "output";
+
+    auto destination = prompts().save_file(this, "Save completed output", output_folder, file_name, "");
+    if (!destination) return;
+    if (std::filesystem::exists(*destination)) {
+        set_status("That destination already exists. Choose a new file name; existing files are never overwritten.",
+                   true);
+        return;
+    }
+    std::shared_ptr<AuphonicClient> service;
+    try {
+        service = client();
+    } catch (const AuphonicError& error) {
+        set_status(error.what(), true);
+        return;
+    }
+    const std::string url = text_member(output, "download_url");
+    const std::filesystem::path path = *destination;
+    auto done = run_short("Downloading output", [service, url, path, file_name](const CancelFlag&,
+                                                                                const ProgressUpdate& update) {
+        update("Downloading " + file_name + ".");
+        service->download(url, path);
+        return std::any(path);
+    });
+    if (!done) return;
+    set_status("Download complete. Saved as " + path.filename().string() + ".");
+    output_list->SetFocus();
 }
 
 void MainFrame::on_open_output_folder() {

@@ -12,6 +12,7 @@
 
 #include "app/progress_dialog.h"
 #include "app/prompts.h"
+#include "service/auphonic_client.h"
 
 class wxBookCtrlEvent;
 class wxButton;
@@ -38,6 +39,10 @@ public:
 
     Prompts& prompts() { return *prompts_; }
 
+    // A new service client for the saved key; every user action makes its own.
+    // Without a key throws AuphonicError, asking the user to save one.
+    std::shared_ptr<AuphonicClient> client();
+
     // Runs `worker` under a progress dialog. An error becomes the status (with
     // focus) and wins over a cancellation, which wins over a result unless
     // `keep_partial` lets a non-empty one through. Returns the result, or
@@ -61,6 +66,9 @@ public:
     std::optional<std::string> _outputs_production_uuid;
     std::vector<nlohmann::json> outputs;
     std::string status_message = "Ready.";
+    // Where clients connect: the build's service address unless a test or a
+    // development run points elsewhere.
+    ServiceEndpoint service_endpoint;
 
     // Loads History as its Refresh button does; set by the History section.
     // While unset, visiting History loads nothing.
@@ -83,6 +91,7 @@ public:
 
     static constexpr int HISTORY_PAGE = 3;
 
+    void on_download();
     void on_open_output_folder();
     void on_open_status_report();
     void on_production_report();
