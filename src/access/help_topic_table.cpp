@@ -244,7 +244,7 @@ const std::map<std::string, Topic>& topic_table() {
          {"Raises or lowers the selected tracks by a fixed amount, in dB.",
           "Use a small change to get a different balance. A negative value is quieter, zero makes no change, "
           "and a positive value is louder. Other leveling still affects the balance.",
-          "Listen to the loudest moments, and for harsh distortion after raising the gain.",
+          "Listen to the loudest moments, and listen for harsh distortion after raising the gain.",
           {}}},
         {"Compression",
          {COMPRESSION_WHAT,
