@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/listbox.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/main_frame.h"
+#include "fakes/fake_auphonic.h"
+#include "support/gui_test_support.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_dir.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::FakeAuphonic;
+using testing::ScopedEnv;
+using testing::ScriptedPrompts;
+using testing::TempDir;
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+class DownloadTest : public ::testing::Test {
+protected:
+    TempDir home;
+    ScopedEnv home_env{"HOME", home.path().c_str()};
+    ScopedEnv data_env{"XDG_DATA_HOME", (home.path() / "data").c_str()};
+    TempDir service_files;
+    FakeAuphonic service{service_files.path()};
+    ScriptedPrompts* prompts = nullptr;
+    MainFrame* frame = nullptr;
+    nlohmann::json output;
+
+    void SetUp() override {
+        auto scripted = std::make_unique<ScriptedPrompts>();
+        prompts = scripted.get();
+        frame = new MainFrame(false, std::move(scripted));
+        frame->service_endpoint = {service.api_base(), service.ca_file().string()};
+        frame->api_key = "test-key";
+        frame->output_folder = home / "outputs";
+        frame->Show();
+
+        const std::string uuid = service.add_done_production("Episode", "episode.mp3", 4096);
+        output = service.production(uuid)["output_files"][0];
+        frame->outputs = {output};
+        frame->output_list->Set(wxArrayString(1, wxString("episode.mp3")));
+        frame->download_button->Enable();
+        testing::pump_events();
+    }
+    void TearDown() override {
+        frame->Destroy();
+        testing::pump_events(std::chrono::milliseconds(20));
+    }
+};
+
+TEST_F(DownloadTest, SavesTheSelectedOutputUnderTheChosenName) {
+    frame->output_list->SetSelection(0);
+    const auto destination = home / "saved as.mp3";
+    prompts->path_answers.push_back(destination);
+
+    frame->on_download();
+
+    ASSERT_EQ(prompts->asked.size(), 1u);
+    EXPECT_EQ(prompts->asked[0].title, "Save completed output");
+    EXPECT_EQ(prompts->asked[0].text, (frame->output_folder / "episode.mp3").string());
+    EXPECT_EQ(frame->status_message, "Download complete. Saved as saved as.mp3.");
+    EXPECT_EQ(read_file(destination), FakeAuphonic::pattern_content("episode.mp3", 4096));
+    testing::pump_events();
+    EXPECT_EQ(wxWindow::FindFocus(), frame->output_list);
+}
+
+TEST_F(DownloadTest, NothingSelectedAsksForASelection) {
+    frame->outputs.clear();
+    frame->output_list->Set(wxArrayString(1, wxString("No outputs loaded. Complete a production or load one from History.")));
+    frame->output_list->SetSelection(0);  // the placeholder line
+    frame->on_download();
+    EXPECT_EQ(frame->status_message, "Select a downloadable output first.");
+    EXPECT_TRUE(prompts->asked.empty());
+    testing::pump_events();
+    EXPECT_EQ(wxWindow::FindFocus(), frame->output_list);
+}
+
+TEST_F(DownloadTest, CancellingTheChooserChangesNothing) {
+    frame->output_list->SetSelection(0);
+    prompts->path_answers.push_back(std::nullopt);
+    service.clear_requests();
+    frame->on_download();
+    EXPECT_EQ(frame->status_message, "Ready.");
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(DownloadTest, AnExistingDestinationIsNeverTouched) {
+    frame->output_list->SetSelection(0);
+    const auto destination = home / "keep.mp3";
+    std::ofstream(destination) << "precious";
+    prompts->path_answers.push_back(destination);
+    service.clear_requests();
+
+    frame->on_download();
+
+    EXPECT_EQ(frame->status_message,
+              "That destination already exists. Choose a new file name; existing files are never overwritten.");
+    EXPECT_EQ(read_file(destination), "precious");
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(DownloadTest, WithoutAKeyNothingIsSent) {
+    frame->api_key.reset();
+    frame->output_list->SetSelection(0);
+    prompts->path_answers.push_back(home / "new.mp3");
+    service.clear_requests();
+    frame->on_download();
+    EXPECT_EQ(frame->status_message, "Save an Auphonic API key in Options first.");
+    EXPECT_FALSE(std::filesystem::exists(home / "new.mp3"));
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(DownloadTest, AFailedDownloadLeavesNoFileAndReportsWhy) {
+    frame->output_list->SetSelection(0);
+    const auto destination = home / "broken.mp3";
+    prompts->path_answers.push_back(destination);
+    const std::string url = output["download_url"].get<std::string>();
+    const std::string path = url.substr(url.find("/", url.find("//") + 2));
+    service.script("GET", path, testing::Fault::reset_after(1000));
+
+    frame->on_download();
+
+    EXPECT_NE(frame->status_message.find("."), std::string::npos);
+    EXPECT_EQ(frame->status_message.rfind("Download complete", 0), std::string::npos) << frame->status_message;
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    testing::pump_events();
+    EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
+}
+
+}  // namespace
+}  // namespace tarnwick
