@@ -2,8 +2,11 @@
 
 // Accessible names, help texts and keyboard shortcuts for controls. Every
 // control of the program is created through these. GUI thread only.
+// Annotation failures are logged at error level (never shown, never thrown).
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/string.h>
@@ -18,7 +21,8 @@ class wxStdDialogButtonSizer;
 
 namespace tarnwick {
 
-// Gives the control its toolkit name and accessible name; returns it.
+// Gives the control its toolkit name and accessible name; returns it. A
+// second naming updates the name and binds nothing more.
 wxWindow* reliable_name(wxWindow* control, const std::string& accessible_name);
 
 // Names the control, resolves and applies its help text (help tables first),
@@ -30,28 +34,50 @@ Control* name(Control* control, const std::string& accessible_name, const std::s
     return control;
 }
 
-// A named text field with a hidden label created before it.
+// A named text field with a hidden label created before it. The parent owns both.
 wxTextCtrl* named_text_control(wxWindow* parent, const std::string& accessible_name,
                                const std::string& help_text = "", const wxString& value = wxString(),
                                long style = 0, const wxString& window_name = wxString());
 
-// Places a visible label and the control in a vertical sizer.
+// Places a visible label and the control in a vertical sizer; reuses and shows
+// the control's field label when it has one, else creates it in `parent`.
 void add_labeled(wxWindow* parent, wxSizer* sizer, const wxString& label, wxWindow* control);
 
 // Adds the mnemonic for a shortcut such as "Alt+B" to the control's label
-// (or its field label) and exposes the shortcut to assistive technology.
+// (the control itself for a button, else its field label) and exposes the
+// shortcut to assistive technology. Repeated calls never add a second mnemonic.
 void set_control_shortcut(wxWindow* control, const std::string& shortcut);
+
+// Attaches the help topic filed under the choice's toolkit name: its "what"
+// text as tooltip, and the full topic for the current selection on request.
+// A choice without a topic is logged and left unchanged.
+wxChoice* set_choice_help(wxChoice* choice);
 
 // The complete help text for Shift+F1.
 std::string context_description(wxWindow* control);
 
-// The help text stored for a control, if any (present even when empty).
-// Used by the main window's button help pass.
+// Stores the help text (even empty) as the control's context help, tooltip
+// and toolkit help text. Used by the main window's button help pass.
 void set_context_help_text(wxWindow* control, const std::string& text);
 
+// Names the first text field of a toolkit text-entry dialog "Preset name" with
+// `help_text`; returns it. Throws std::logic_error ("The preset-name dialogue
+// has no text field.") when the dialog has none.
+wxTextCtrl* set_preset_name_help(wxWindow* dialog, const std::string& help_text);
+
+// The indices of all selected items, ascending: wxListBox, wxDataViewCtrl
+// (including wxDataViewListCtrl), wxListCtrl. Empty for other windows.
 std::vector<long> selected_indices(wxWindow* list_control);
 
-// OK and Cancel, named and helped, with the dialog's affirmative and escape ids.
+// OK and Cancel, named and helped, with the dialog's affirmative and escape
+// ids; the caller places the returned sizer (owned by whatever holds it).
 wxStdDialogButtonSizer* dialog_buttons(wxDialog* dialog, wxWindow* parent);
+
+// Gives the focus back to `control` after a modal window closed; nothing when
+// it is null (pass a wxWeakRef's value) or being destroyed. A recorded
+// selection (from, to) is selected again, or, when from == to, the insertion
+// point is put back; either wins over select-on-focus.
+void _restore_focus(wxWindow* control, std::optional<std::pair<long, long>> selection = std::nullopt,
+                    std::optional<long> insertion_point = std::nullopt);
 
 }  // namespace tarnwick

@@ -1,0 +1,221 @@
+// Naming, help texts and the select-on-focus behaviour of controls.
+#include "access/naming.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dataview.h>
+#include <wx/dialog.h>
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "access/control_annotations.h"
+#include "access/help_tables.h"
+#include "access/help_topics.h"
+#include "platform/accessible_annotation.h"
+
+namespace tarnwick {
+
+namespace {
+
+// Kinds whose native accessible gets the name annotation.
+bool takes_name_annotation(wxWindow* control) {
+    return wxDynamicCast(control, wxTextCtrl) || wxDynamicCast(control, wxChoice) ||
+           wxDynamicCast(control, wxListBox) || wxDynamicCast(control, wxListCtrl) ||
+           wxDynamicCast(control, wxDataViewCtrl) || wxDynamicCast(control, wxBookCtrlBase) ||
+           wxDynamicCast(control, wxButton);
+}
+
+void clear_name_on_destroy(wxWindowDestroyEvent& event) {
+    wxWindow* window = event.GetWindow();
+    if (window != nullptr && window == event.GetEventObject()) {
+        if (ControlAnnotations* record = find_annotations(window);
+            record != nullptr && record->_accessible_name_hwnd) {
+            try {
+                platform::clear_window_accessible_name(*record->_accessible_name_hwnd);
+            } catch (const std::exception& error) {
+                wxLogError("Could not clear a control's accessible name: %s", error.what());
+            }
+            record->_accessible_name_hwnd.reset();
+        }
+    }
+    event.Skip();
+}
+
+// Selects the whole text when the focus comes from the keyboard; a click keeps
+// the caret where the user put it.
+void select_on_focus(wxFocusEvent& event) {
+    event.Skip();
+    auto* text = wxDynamicCast(event.GetEventObject(), wxTextCtrl);
+    if (text == nullptr || !text->IsEditable()) return;
+    const wxMouseState mouse = wxGetMouseState();
+    if (mouse.LeftIsDown() || mouse.RightIsDown()) return;
+    text->SelectAll();
+}
+
+void apply_help_text(wxWindow* control, const std::string& text) {
+    control->SetHelpText(wxString::FromUTF8(text));
+    control->SetToolTip(wxString::FromUTF8(text));
+    annotations(control)._context_help_text = text;
+}
+
+}  // namespace
+
+wxWindow* reliable_name(wxWindow* control, const std::string& accessible_name) {
+    control->SetName(wxString::FromUTF8(accessible_name));
+    const platform::NativeHandle handle = platform::accessible_handle(control);
+    try {
+        platform::set_window_accessible_name(handle, accessible_name);
+    } catch (const std::exception& error) {
+        wxLogError("Could not set a control's accessible name: %s", error.what());
+        return control;
+    }
+    ControlAnnotations& record = annotations(control);
+    if (!record._accessible_name_hwnd) {
+        record._accessible_name_hwnd = handle;
+        control->Bind(wxEVT_DESTROY, &clear_name_on_destroy);
+    }
+    return control;
+}
+
+wxWindow* name(wxWindow* control, const std::string& accessible_name, const std::string& help_text) {
+    if (takes_name_annotation(control)) {
+        reliable_name(control, accessible_name);
+    } else {
+        control->SetName(wxString::FromUTF8(accessible_name));
+    }
+    if (auto* text = wxDynamicCast(control, wxTextCtrl); text != nullptr && text->IsEditable()) {
+        ControlAnnotations& record = annotations(control);
+        if (!record._select_on_focus_bound) {
+            control->Bind(wxEVT_SET_FOCUS, &select_on_focus);
+            record._select_on_focus_bound = true;
+        }
+    }
+    std::string resolved = help_text;
+    if (auto entry = control_help_for(accessible_name)) {
+        resolved = *entry;
+    } else if (auto button_entry = button_help_for(accessible_name)) {
+        resolved = *button_entry;
+    }
+    if (!resolved.empty()) apply_help_text(control, resolved);
+    return control;
+}
+
+wxTextCtrl* named_text_control(wxWindow* parent, const std::string& accessible_name, const std::string& help_text,
+                               const wxString& value, long style, const wxString& window_name) {
+    // Created before the field: the native order of siblings follows creation,
+    // and a screen reader that names a field from the text before it finds this.
+    auto* label = new wxStaticText(parent, wxID_ANY, wxString());
+    label->SetLabelText(wxString::FromUTF8(accessible_name) + ":");
+    label->Hide();
+    auto* field = new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxDefaultSize, style,
+                                 wxDefaultValidator, window_name.empty() ? wxString(wxTextCtrlNameStr) : window_name);
+    name(field, accessible_name, help_text);
+    annotations(field)._field_label = label;
+    return field;
+}
+
+void add_labeled(wxWindow* parent, wxSizer* sizer, const wxString& label, wxWindow* control) {
+    ControlAnnotations& record = annotations(control);
+    wxStaticText* field_label = record._field_label;
+    if (field_label != nullptr) {
+        field_label->SetLabel(label);
+        field_label->Show();
+    } else {
+        field_label = new wxStaticText(parent, wxID_ANY, label);
+        record._field_label = field_label;
+    }
+    sizer->Add(field_label, 0, wxTOP | wxLEFT | wxRIGHT, 5);
+    sizer->Add(control, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+}
+
+void set_context_help_text(wxWindow* control, const std::string& text) { apply_help_text(control, text); }
+
+wxChoice* set_choice_help(wxChoice* choice) {
+    const std::string key = choice->GetName().utf8_string();
+    const Topic* topic = find_topic(key);
+    if (topic == nullptr) {
+        wxLogError("No help topic is filed under the choice \"%s\".", wxString::FromUTF8(key));
+        return choice;
+    }
+    apply_help_text(choice, topic->what);
+    wxWeakRef<wxChoice> weak(choice);
+    annotations(choice)._context_help_provider = [weak, key]() -> std::string {
+        const std::string selected = weak ? weak->GetStringSelection().utf8_string() : std::string();
+        return choice_help(key, selected);
+    };
+    return choice;
+}
+
+wxTextCtrl* set_preset_name_help(wxWindow* dialog, const std::string& help_text) {
+    std::vector<wxWindow*> stack;
+    for (wxWindow* child : dialog->GetChildren()) stack.push_back(child);
+    while (!stack.empty()) {
+        wxWindow* window = stack.back();
+        stack.pop_back();
+        if (auto* text = wxDynamicCast(window, wxTextCtrl)) return name(text, "Preset name", help_text);
+        for (wxWindow* child : window->GetChildren()) stack.push_back(child);
+    }
+    throw std::logic_error("The preset-name dialogue has no text field.");
+}
+
+wxStdDialogButtonSizer* dialog_buttons(wxDialog* dialog, wxWindow* parent) {
+    auto* sizer = new wxStdDialogButtonSizer();
+    auto* ok = new wxButton(parent, wxID_OK, "OK");
+    auto* cancel = new wxButton(parent, wxID_CANCEL, "Cancel");
+    name(ok, "OK");
+    name(cancel, "Cancel");
+    sizer->AddButton(ok);
+    sizer->AddButton(cancel);
+    sizer->Realize();
+    dialog->SetAffirmativeId(wxID_OK);
+    dialog->SetEscapeId(wxID_CANCEL);
+    return sizer;
+}
+
+std::vector<long> selected_indices(wxWindow* list_control) {
+    std::vector<long> indices;
+    if (auto* list = wxDynamicCast(list_control, wxListCtrl)) {
+        for (long item = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
+             item = list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+            indices.push_back(item);
+        }
+    } else if (auto* box = wxDynamicCast(list_control, wxListBox)) {
+        wxArrayInt selections;
+        box->GetSelections(selections);
+        for (int index : selections) indices.push_back(index);
+    } else if (auto* view = wxDynamicCast(list_control, wxDataViewCtrl)) {
+        auto* model = dynamic_cast<wxDataViewIndexListModel*>(view->GetModel());
+        wxDataViewItemArray items;
+        view->GetSelections(items);
+        for (const wxDataViewItem& item : items) {
+            if (model != nullptr) indices.push_back(static_cast<long>(model->GetRow(item)));
+        }
+    }
+    std::sort(indices.begin(), indices.end());
+    return indices;
+}
+
+void _restore_focus(wxWindow* control, std::optional<std::pair<long, long>> selection,
+                    std::optional<long> insertion_point) {
+    if (control == nullptr || control->IsBeingDeleted()) return;
+    control->SetFocus();
+    auto* text = wxDynamicCast(control, wxTextCtrl);
+    if (text == nullptr || !selection) return;
+    if (selection->first == selection->second) {
+        if (insertion_point) text->SetInsertionPoint(*insertion_point);
+    } else {
+        text->SetSelection(selection->first, selection->second);
+    }
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,40 @@
+#pragma once
+
+// Sets and clears the accessible name and keyboard shortcut that assistive
+// technology reports for a control, leaving everything else about the
+// control's accessible object (role, value, states, children) to the toolkit.
+// GUI thread only.
+
+#include <stdexcept>
+#include <string>
+
+class wxWindow;
+
+namespace tarnwick::platform {
+
+// The native object whose accessible the screen reader reports for a control
+// (on GTK the GtkWidget*, not always the control's outer widget). Not owned.
+using NativeHandle = void*;
+
+// An annotation the platform refused; the message carries the details.
+class AnnotationError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The handle that carries `control`'s accessible, or nullptr when it has none.
+NativeHandle accessible_handle(wxWindow* control);
+
+// Each throws AnnotationError when the platform refuses.
+void set_window_accessible_name(NativeHandle handle, const std::string& name);
+void clear_window_accessible_name(NativeHandle handle);
+
+// `shortcut` is the full text such as "Alt+B". `label` is the handle of the
+// visible label that carries the control's mnemonic (nullptr for a control
+// whose own caption carries it, such as a button); on GTK the shortcut reaches
+// assistive technology through that mnemonic, so the call fails when neither
+// carries a mnemonic for the key.
+void set_window_accessible_shortcut(NativeHandle handle, const std::string& shortcut, NativeHandle label);
+void clear_window_accessible_shortcut(NativeHandle handle);
+
+}  // namespace tarnwick::platform

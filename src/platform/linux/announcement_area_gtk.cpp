@@ -1,0 +1,141 @@
+// Announcements for Orca: a panel with the NOTIFICATION role that is shown for
+// a moment. Orca 43 presents a notification when it becomes showing (speech
+// and braille) but ignores changes of a label's text and ATK's announcement
+// signal, so the panel is hidden and shown again for every message.
+#include "platform/announcement_area.h"
+
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/thread.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+
+#include <vector>
+
+namespace tarnwick::platform {
+
+namespace {
+
+constexpr int SHOW_MILLISECONDS = 1500;
+
+class AnnouncementArea : public wxPanel {
+public:
+    // `floating`: not in a sizer; placed along the bottom of its parent.
+    AnnouncementArea(wxWindow* parent, bool floating)
+        : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxString()),
+          floating_(floating),
+          hide_timer_(this) {
+        Hide();
+        label_ = new wxStaticText(this, wxID_ANY, wxString());
+        label_->SetName(wxString());
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(label_, 0, wxALL, 2);
+        SetSizer(sizer);
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { conceal(); });
+    }
+
+    // Never takes the focus and is skipped by Tab.
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+
+    void present(const std::string& text, bool interrupt) {
+        // A panel already showing must become showing again to be presented.
+        if (IsShown()) Hide();
+        set_role(interrupt ? ATK_ROLE_ALERT : ATK_ROLE_NOTIFICATION);
+        label_->SetLabelText(wxString::FromUTF8(text));
+        // The label must not label another widget (a LABELLED_BY relation
+        // makes Orca speak it twice), so it carries no mnemonic relation.
+        if (GTK_IS_LABEL(label_->GetHandle())) {
+            gtk_label_set_mnemonic_widget(GTK_LABEL(label_->GetHandle()), nullptr);
+        }
+        if (floating_) place_along_bottom();
+        Show();
+        if (!floating_) GetParent()->Layout();
+        hide_timer_.StartOnce(SHOW_MILLISECONDS);
+    }
+
+private:
+    void set_role(AtkRole role) {
+        if (AtkObject* accessible = gtk_widget_get_accessible(GetHandle())) atk_object_set_role(accessible, role);
+    }
+
+    void place_along_bottom() {
+        const wxSize client = GetParent()->GetClientSize();
+        const wxSize best = GetBestSize();
+        SetSize(0, std::max(0, client.y - best.y), client.x, best.y);
+        Raise();
+    }
+
+    void conceal() {
+        Hide();
+        if (!floating_) GetParent()->Layout();
+    }
+
+    bool floating_;
+    wxTimer hide_timer_;
+    wxStaticText* label_ = nullptr;
+};
+
+AnnouncementArea* area_in(wxWindow* top) {
+    std::vector<wxWindow*> stack(top->GetChildren().begin(), top->GetChildren().end());
+    while (!stack.empty()) {
+        wxWindow* window = stack.back();
+        stack.pop_back();
+        if (auto* area = dynamic_cast<AnnouncementArea*>(window)) return area;
+        // Areas live directly in a top-level window or its panels, never in
+        // another top-level window.
+        if (!window->IsTopLevel()) stack.insert(stack.end(), window->GetChildren().begin(), window->GetChildren().end());
+    }
+    return nullptr;
+}
+
+// A top-level window without a sizer fills itself with its only child; a
+// second child would end that, so a lone panel hosts the area instead.
+wxWindow* host_for(wxWindow* top) {
+    const wxWindowList& children = top->GetChildren();
+    if (top->GetSizer() == nullptr && children.GetCount() == 1 && dynamic_cast<wxPanel*>(children.GetFirst()->GetData())) {
+        return children.GetFirst()->GetData();
+    }
+    return top;
+}
+
+bool usable(wxWindow* top) { return top != nullptr && top->IsShown() && !top->IsBeingDeleted(); }
+
+// The top-level window the user is in: the one with the focus, the active
+// one, a shown modal dialog, or the application's main window.
+wxWindow* active_top_level() {
+    if (wxWindow* focus = wxWindow::FindFocus()) {
+        if (wxWindow* top = wxGetTopLevelParent(focus); usable(top)) return top;
+    }
+    if (wxWindow* active = wxGetActiveWindow(); usable(active)) return wxGetTopLevelParent(active);
+    for (auto node = wxTopLevelWindows.GetLast(); node != nullptr; node = node->GetPrevious()) {
+        auto* dialog = dynamic_cast<wxDialog*>(node->GetData());
+        if (dialog != nullptr && dialog->IsModal() && usable(dialog)) return dialog;
+    }
+    if (wxTheApp != nullptr && usable(wxTheApp->GetTopWindow())) return wxTheApp->GetTopWindow();
+    return nullptr;
+}
+
+}  // namespace
+
+wxWindow* create_announcement_area(wxWindow* parent) { return new AnnouncementArea(parent, false); }
+
+bool present_announcement(const std::string& text, bool interrupt) noexcept {
+    try {
+        if (text.empty() || !wxIsMainThread()) return false;
+        wxWindow* top = active_top_level();
+        if (top == nullptr) return false;
+        AnnouncementArea* area = area_in(top);
+        if (area == nullptr) area = new AnnouncementArea(host_for(top), true);
+        area->present(text, interrupt);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace tarnwick::platform

@@ -1,0 +1,25 @@
+#pragma once
+
+// Whether a screen reader runs for this user, asked afresh on every call so
+// that one started or stopped mid-run is noticed. Any thread; never throws.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+#include <sys/types.h>
+
+namespace tarnwick::platform {
+
+// AT-SPI's answer: the ScreenReaderEnabled property of org.a11y.Status on the
+// session bus's accessibility service. Nothing when there is no bus, no such
+// service, or no answer within `timeout`; never starts the service.
+std::optional<bool> atspi_screen_reader_enabled(std::chrono::milliseconds timeout);
+
+// True when a process of user `uid` named "orca" exists under `proc_root`.
+bool orca_process_running(uid_t uid, const std::filesystem::path& proc_root = "/proc");
+
+// Either of the above for the current user, with a short time-out.
+bool screen_reader_running();
+
+}  // namespace tarnwick::platform
