@@ -8,6 +8,7 @@
 
 #include "access/window_identity.h"
 #include "app/main_frame.h"
+#include "platform/screen_reader_speech.h"
 
 namespace tarnwick {
 
@@ -19,6 +20,7 @@ bool TarnwickApp::OnInit() {
     delete wxLog::SetActiveTarget(new wxLogStderr);
 
     install_window_identity(*this);
+    platform::install_screen_reader_speech();
 
     auto* frame = new MainFrame(auto_start_);
     frame->Show();
