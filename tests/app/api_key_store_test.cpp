@@ -72,12 +72,12 @@ TEST_F(ApiKeyStoreTest, DamagedKeyFilesFail) {
     const std::string good = read_file(key_file);
     const std::string damaged[] = {
         "",
-        "abc",                                // not whole groups
-        "====",                               // padding only
-        "QUJD=RUY=",                          // padding inside
+        "abc",                                    // not whole groups
+        "====",                                   // padding only
+        "QUJD=RUY=",                              // padding inside
         good.substr(0, good.size() / 2 / 4 * 4),  // truncated blob, still whole Base64
         good.substr(0, good.size() - 1),
-        "AAAA" + good,                        // the blob shifted
+        "AAAA" + good,  // the blob shifted
     };
     for (const std::string& text : damaged) {
         SCOPED_TRACE(text);

@@ -5,7 +5,9 @@
 namespace tarnwick {
 namespace {
 
-std::vector<unsigned char> bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<unsigned char> bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 TEST(Base64Test, StandardVectorsRoundTrip) {
     const std::pair<std::vector<unsigned char>, std::string> cases[] = {

@@ -158,7 +158,8 @@ TEST_F(InputStartFolderTest, ValueOrFallback) {
         }
         fs::path fallback = with_documents ? documents : home;
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (with_documents ? " (with Documents)" : " (without Documents)"));
+            SCOPED_TRACE(std::string(c.what) +
+                         (with_documents ? " (with Documents)" : " (without Documents)"));
             EXPECT_EQ(input_start_folder(c.value), c.value_used ? existing : fallback);
             if (c.value.is_string()) {
                 EXPECT_EQ(input_start_folder(fs::path(c.value.get<std::string>())),

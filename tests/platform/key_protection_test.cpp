@@ -46,8 +46,12 @@ protected:
 
 TEST_F(KeyProtectionTest, ValuesComeBackUnchanged) {
     auto keys = make_file_key_provider(temp / "keys" / "master-key");
-    const std::string values[] = {"", "a", "0123456789abcdef0123456789abcdef", "schlüssel ✓",
-                                  std::string(5000, 'k'), std::string("nul\0inside", 10)};
+    const std::string values[] = {"",
+                                  "a",
+                                  "0123456789abcdef0123456789abcdef",
+                                  "schlüssel ✓",
+                                  std::string(5000, 'k'),
+                                  std::string("nul\0inside", 10)};
     for (const std::string& value : values) {
         SCOPED_TRACE(value.size());
         EXPECT_EQ(unprotect(protect(value, *keys), *keys), value);
@@ -143,7 +147,7 @@ TEST_F(KeyProtectionTest, WithoutSecretServiceTheDefaultUsesThePrivateFile) {
     EXPECT_EQ(stored.find("default path key"), std::string::npos);
 }
 
-TEST_F(KeyProtectionTest, SecretServiceAloneFailsWhenNoServiceAnswers) {
+TEST_F(KeyProtectionTest, SecretServiceAloneFailsWhenItCannotKeepAKey) {
     auto keys = make_secret_service_key_provider(TIMEOUT);
     EXPECT_THROW(protect("the key", *keys), std::runtime_error);
     EXPECT_TRUE(keys->keys_for_unprotect().empty());

@@ -67,7 +67,8 @@ TEST_F(UserFoldersTest, UserDirsFileNamesTheFolders) {
         {"# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n",
          home_dir / "Dokumente", home_dir / "Téléchargements"},
         {"XDG_DOCUMENTS_DIR=\"/srv/docs/\"\nXDG_DOWNLOAD_DIR=\"$HOME\"\n", "/srv/docs", home_dir},
-        {"  XDG_DOCUMENTS_DIR = \"$HOME/My \\\"Docs\\\"\"\n", home_dir / "My \"Docs\"", home_dir / "Downloads"},
+        {"  XDG_DOCUMENTS_DIR = \"$HOME/My \\\"Docs\\\"\"\n", home_dir / "My \"Docs\"",
+         home_dir / "Downloads"},
         // The last assignment wins, as in a shell; unusable values are skipped.
         {"XDG_DOWNLOAD_DIR=\"$HOME/first\"\nXDG_DOWNLOAD_DIR=\"$HOME/second\"\n"
          "XDG_DOCUMENTS_DIR=\"relative\"\nXDG_DOCUMENTS_DIRX=\"/wrong\"\n",

@@ -23,7 +23,9 @@ namespace {
 // not read whole into memory at start.
 constexpr std::uintmax_t MAX_KEY_FILE_SIZE = 64 * 1024;
 
-fs::path key_file() { return data_locations().data_folder / KEY_FILE_NAME; }
+fs::path key_file() {
+    return data_locations().data_folder / KEY_FILE_NAME;
+}
 
 std::string trimmed(const std::string& value) {
     const char* space = " \t\n\r\f\v";
@@ -67,12 +69,15 @@ std::optional<std::string> load_api_key() {
     std::string text;
     if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (!in.is_open() || in.bad()) {
-        throw std::system_error(errno ? errno : EIO, std::generic_category(), "Could not read " + file.string());
+        throw std::system_error(errno ? errno : EIO, std::generic_category(),
+                                "Could not read " + file.string());
     }
     return platform::unprotect(base64_decode(text));
 }
 
-void delete_api_key() { fs::remove(key_file()); }
+void delete_api_key() {
+    fs::remove(key_file());
+}
 
 bool migrate_legacy_key() {
     const fs::path folder = data_locations().data_folder;

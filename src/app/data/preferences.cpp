@@ -84,7 +84,9 @@ fs::path load_output_folder() {
     return data_locations().default_output_folder;
 }
 
-void save_output_folder(const fs::path& folder) { save_preference(OUTPUT_FOLDER_KEY, folder.string()); }
+void save_output_folder(const fs::path& folder) {
+    save_preference(OUTPUT_FOLDER_KEY, folder.string());
+}
 
 fs::path input_start_folder(const fs::path& value) {
     if (!value.empty() && value.is_absolute() && is_existing_folder(value)) return value;
@@ -93,7 +95,9 @@ fs::path input_start_folder(const fs::path& value) {
     return locations.home_folder;
 }
 
-fs::path input_start_folder(const std::string& value) { return input_start_folder(fs::path(value)); }
+fs::path input_start_folder(const std::string& value) {
+    return input_start_folder(fs::path(value));
+}
 
 fs::path input_start_folder(const ordered_json& value) {
     if (value.is_string()) return input_start_folder(value.get_ref<const std::string&>());

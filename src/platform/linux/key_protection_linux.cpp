@@ -187,7 +187,9 @@ std::unique_ptr<MasterKeyProvider> make_default_key_provider(const fs::path& fal
     return std::make_unique<DefaultProvider>(fallback_file, timeout);
 }
 
-fs::path default_master_key_file() { return user_data_home() / "Tarnwick" / "master-key"; }
+fs::path default_master_key_file() {
+    return user_data_home() / "Tarnwick" / "master-key";
+}
 
 std::vector<unsigned char> protect(const std::string& value, MasterKeyProvider& keys) {
     MasterKey key = keys.key_for_protect();
@@ -207,7 +209,8 @@ std::string unprotect(const std::vector<unsigned char>& data, MasterKeyProvider&
     }
     std::vector<MasterKey> candidates = keys.keys_for_unprotect();
     if (candidates.empty()) {
-        throw std::runtime_error("No master key is stored for this user, so the protected key cannot be read.");
+        throw std::runtime_error(
+            "No master key is stored for this user, so the protected key cannot be read.");
     }
     for (const MasterKey& key : candidates) {
         if (auto value = decrypt(data, key)) {

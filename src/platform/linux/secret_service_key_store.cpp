@@ -120,14 +120,33 @@ std::optional<MasterKey> from_hex(const char* text) {
     return key;
 }
 
+// One D-Bus method call to the Secret Service behind `proxy`, bounded by the
+// time-out. Returns the reply (owned by the caller) or null. Takes `parameters`.
+GVariant* call_dbus_with_timeout(std::chrono::milliseconds timeout, GDBusProxy* proxy,
+                                 const char* object_path, const char* interface, const char* method,
+                                 GVariant* parameters, const char* reply_type) {
+    GAsyncResult* result =
+        run_with_timeout(timeout, [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+            g_dbus_connection_call(g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy),
+                                   object_path, interface, method, parameters, G_VARIANT_TYPE(reply_type),
+                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, cancellable, done, data);
+        });
+    if (!result) return nullptr;
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(g_dbus_proxy_get_connection(proxy), result, &error);
+    g_object_unref(result);
+    if (error) g_error_free(error);
+    return reply;
+}
+
 }  // namespace
 
 SecretServiceLookup SecretServiceKeyStore::lookup() const {
-    GAsyncResult* result = run_with_timeout(timeout_, [](GCancellable* cancellable, GAsyncReadyCallback done,
-                                                         gpointer data) {
-        secret_password_lookup(master_key_schema(), cancellable, done, data, PURPOSE_ATTRIBUTE, PURPOSE_VALUE,
-                               nullptr);
-    });
+    GAsyncResult* result =
+        run_with_timeout(timeout_, [](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+            secret_password_lookup(master_key_schema(), cancellable, done, data, PURPOSE_ATTRIBUTE,
+                                   PURPOSE_VALUE, nullptr);
+        });
     if (!result) return {};
 
     GError* error = nullptr;
@@ -145,13 +164,57 @@ SecretServiceLookup SecretServiceKeyStore::lookup() const {
     return lookup;
 }
 
+bool SecretServiceKeyStore::default_collection_unlocked() const {
+    auto call_dbus = [this](auto... arguments) { return call_dbus_with_timeout(timeout_, arguments...); };
+    GAsyncResult* result =
+        run_with_timeout(timeout_, [](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+            secret_service_get(SECRET_SERVICE_NONE, cancellable, done, data);
+        });
+    if (!result) return false;
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_finish(result, &error);
+    g_object_unref(result);
+    if (error) g_error_free(error);
+    if (!service) return false;
+
+    // Asked over D-Bus directly: a libsecret collection object would do the
+    // same but leaks a little memory in GIO every time it is made.
+    GDBusProxy* proxy = G_DBUS_PROXY(service);
+    GVariant* reply = call_dbus(proxy, g_dbus_proxy_get_object_path(proxy), "org.freedesktop.Secret.Service",
+                                "ReadAlias", g_variant_new("(s)", SECRET_COLLECTION_DEFAULT), "(o)");
+    std::string collection_path;
+    if (reply) {
+        const gchar* path = nullptr;
+        g_variant_get(reply, "(&o)", &path);
+        collection_path = path;
+        g_variant_unref(reply);
+        // "/" means that no collection has the alias.
+        if (collection_path != "/") {
+            reply = call_dbus(proxy, collection_path.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                              g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), "(v)");
+        } else {
+            reply = nullptr;
+        }
+    }
+    g_object_unref(service);
+    if (!reply) return false;
+
+    GVariant* locked = nullptr;
+    g_variant_get(reply, "(v)", &locked);
+    bool unlocked = g_variant_is_of_type(locked, G_VARIANT_TYPE_BOOLEAN) && !g_variant_get_boolean(locked);
+    g_variant_unref(locked);
+    g_variant_unref(reply);
+    return unlocked;
+}
+
 bool SecretServiceKeyStore::store(const MasterKey& key) const {
+    if (!default_collection_unlocked()) return false;
     std::string secret = to_hex(key);
-    GAsyncResult* result = run_with_timeout(timeout_, [&secret](GCancellable* cancellable,
-                                                                GAsyncReadyCallback done, gpointer data) {
-        secret_password_store(master_key_schema(), SECRET_COLLECTION_DEFAULT, ITEM_LABEL, secret.c_str(),
-                              cancellable, done, data, PURPOSE_ATTRIBUTE, PURPOSE_VALUE, nullptr);
-    });
+    GAsyncResult* result = run_with_timeout(
+        timeout_, [&secret](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+            secret_password_store(master_key_schema(), SECRET_COLLECTION_DEFAULT, ITEM_LABEL, secret.c_str(),
+                                  cancellable, done, data, PURPOSE_ATTRIBUTE, PURPOSE_VALUE, nullptr);
+        });
     OPENSSL_cleanse(secret.data(), secret.size());
     if (!result) return false;
 

@@ -13,7 +13,7 @@
 namespace tarnwick::platform::linux_impl {
 
 struct SecretServiceLookup {
-    bool answered = false;          // false: no Secret Service, an error, or the time-out
+    bool answered = false;         // false: no Secret Service, an error, or the time-out
     std::optional<MasterKey> key;  // set when answered and a usable key is stored
 };
 
@@ -25,10 +25,15 @@ public:
     SecretServiceLookup lookup() const;
 
     // Stores `key` in the default collection, replacing an earlier one.
-    // Returns false when the service did not accept it in time. Never throws.
+    // Returns false when the service did not accept it in time, or when the
+    // default collection is missing or locked: storing there would make the
+    // service show a password prompt that outlasts any reasonable time-out,
+    // so the caller's fallback is used instead. Never throws.
     bool store(const MasterKey& key) const;
 
 private:
+    bool default_collection_unlocked() const;
+
     std::chrono::milliseconds timeout_;
 };
 

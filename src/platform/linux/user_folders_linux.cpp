@@ -110,15 +110,21 @@ fs::path home_folder() {
                             "The home folder of the current user is not known");
 }
 
-fs::path documents_folder() { return user_dir("XDG_DOCUMENTS_DIR", "Documents"); }
+fs::path documents_folder() {
+    return user_dir("XDG_DOCUMENTS_DIR", "Documents");
+}
 
-fs::path downloads_folder() { return user_dir("XDG_DOWNLOAD_DIR", "Downloads"); }
+fs::path downloads_folder() {
+    return user_dir("XDG_DOWNLOAD_DIR", "Downloads");
+}
 
 fs::path user_data_home() {
     if (auto path = absolute_env("XDG_DATA_HOME")) return *path;
     return home_folder() / ".local" / "share";
 }
 
-fs::path executable_path() { return fs::canonical("/proc/self/exe"); }
+fs::path executable_path() {
+    return fs::canonical("/proc/self/exe");
+}
 
 }  // namespace tarnwick::platform
