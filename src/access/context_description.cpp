@@ -27,23 +27,23 @@ std::string trimmed(const std::string& text) {
 }
 
 bool is_editable_text(wxWindow* control) {
-    auto* text = wxDynamicCast(control, wxTextCtrl);
+    auto* text = dynamic_cast<wxTextCtrl*>(control);
     return text != nullptr && text->IsEditable();
 }
 
 std::string fallback_for(wxWindow* control) {
-    if (wxDynamicCast(control, wxChoice)) return "Use Up and Down Arrow to review the available choices.";
-    if (wxDynamicCast(control, wxListBox) || wxDynamicCast(control, wxListCtrl) ||
-        wxDynamicCast(control, wxDataViewCtrl)) {
+    if (dynamic_cast<wxChoice*>(control)) return "Use Up and Down Arrow to review the available choices.";
+    if (dynamic_cast<wxListBox*>(control) || dynamic_cast<wxListCtrl*>(control) ||
+        dynamic_cast<wxDataViewCtrl*>(control)) {
         return "Use the Arrow keys to review items. Use the documented selection shortcut when multiple "
                "selection is available.";
     }
-    if (wxDynamicCast(control, wxCheckBox)) return "Press Space to switch between checked and not checked.";
-    if (auto* text = wxDynamicCast(control, wxTextCtrl)) {
+    if (dynamic_cast<wxCheckBox*>(control)) return "Press Space to switch between checked and not checked.";
+    if (auto* text = dynamic_cast<wxTextCtrl*>(control)) {
         return text->IsEditable() ? "Type or edit text here." : "Review this text.";
     }
-    if (wxDynamicCast(control, wxButton)) return "Press Enter or Space to activate this action.";
-    if (wxDynamicCast(control, wxBookCtrlBase)) {
+    if (dynamic_cast<wxButton*>(control)) return "Press Enter or Space to activate this action.";
+    if (dynamic_cast<wxBookCtrlBase*>(control)) {
         return "Use Control+Tab to move between pages, or Control plus 1 through 4 to choose Singletrack, "
                "Batch, Multitrack, or History directly.";
     }
@@ -69,7 +69,7 @@ std::string context_description(wxWindow* control) {
     }
     if (is_editable_text(control)) text += std::string("\n\n") + EDITABLE_FIELD_NOTE;
     if (record != nullptr && record->_main_shortcut) {
-        const char* action = wxDynamicCast(control, wxButton) ? "activates this button" : "moves to this control";
+        const char* action = dynamic_cast<wxButton*>(control) ? "activates this button" : "moves to this control";
         text += "\n\nShortcut: " + *record->_main_shortcut + " " + action + " from the main window.";
     }
     return text;

@@ -44,7 +44,7 @@ void set_control_shortcut(wxWindow* control, const std::string& shortcut) {
     ControlAnnotations& record = annotations(control);
     record._main_shortcut = shortcut;
 
-    wxControl* label = wxDynamicCast(control, wxButton) ? static_cast<wxControl*>(wxDynamicCast(control, wxButton))
+    wxControl* label = dynamic_cast<wxButton*>(control) ? static_cast<wxControl*>(dynamic_cast<wxButton*>(control))
                                                          : static_cast<wxControl*>(record._field_label.get());
     if (label != nullptr) {
         if (!record._shortcut_label_text) record._shortcut_label_text = label->GetLabelText().utf8_string();

@@ -29,10 +29,10 @@ namespace {
 
 // Kinds whose native accessible gets the name annotation.
 bool takes_name_annotation(wxWindow* control) {
-    return wxDynamicCast(control, wxTextCtrl) || wxDynamicCast(control, wxChoice) ||
-           wxDynamicCast(control, wxListBox) || wxDynamicCast(control, wxListCtrl) ||
-           wxDynamicCast(control, wxDataViewCtrl) || wxDynamicCast(control, wxBookCtrlBase) ||
-           wxDynamicCast(control, wxButton);
+    return dynamic_cast<wxTextCtrl*>(control) || dynamic_cast<wxChoice*>(control) ||
+           dynamic_cast<wxListBox*>(control) || dynamic_cast<wxListCtrl*>(control) ||
+           dynamic_cast<wxDataViewCtrl*>(control) || dynamic_cast<wxBookCtrlBase*>(control) ||
+           dynamic_cast<wxButton*>(control);
 }
 
 void clear_name_on_destroy(wxWindowDestroyEvent& event) {
@@ -55,7 +55,7 @@ void clear_name_on_destroy(wxWindowDestroyEvent& event) {
 // the caret where the user put it.
 void select_on_focus(wxFocusEvent& event) {
     event.Skip();
-    auto* text = wxDynamicCast(event.GetEventObject(), wxTextCtrl);
+    auto* text = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
     if (text == nullptr || !text->IsEditable()) return;
     const wxMouseState mouse = wxGetMouseState();
     if (mouse.LeftIsDown() || mouse.RightIsDown()) return;
@@ -93,7 +93,7 @@ wxWindow* name(wxWindow* control, const std::string& accessible_name, const std:
     } else {
         control->SetName(wxString::FromUTF8(accessible_name));
     }
-    if (auto* text = wxDynamicCast(control, wxTextCtrl); text != nullptr && text->IsEditable()) {
+    if (auto* text = dynamic_cast<wxTextCtrl*>(control); text != nullptr && text->IsEditable()) {
         ControlAnnotations& record = annotations(control);
         if (!record._select_on_focus_bound) {
             control->Bind(wxEVT_SET_FOCUS, &select_on_focus);
@@ -162,7 +162,7 @@ wxTextCtrl* set_preset_name_help(wxWindow* dialog, const std::string& help_text)
     while (!stack.empty()) {
         wxWindow* window = stack.back();
         stack.pop_back();
-        if (auto* text = wxDynamicCast(window, wxTextCtrl)) return name(text, "Preset name", help_text);
+        if (auto* text = dynamic_cast<wxTextCtrl*>(window)) return name(text, "Preset name", help_text);
         for (wxWindow* child : window->GetChildren()) stack.push_back(child);
     }
     throw std::logic_error("The preset-name dialogue has no text field.");
@@ -184,16 +184,16 @@ wxStdDialogButtonSizer* dialog_buttons(wxDialog* dialog, wxWindow* parent) {
 
 std::vector<long> selected_indices(wxWindow* list_control) {
     std::vector<long> indices;
-    if (auto* list = wxDynamicCast(list_control, wxListCtrl)) {
+    if (auto* list = dynamic_cast<wxListCtrl*>(list_control)) {
         for (long item = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
              item = list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
             indices.push_back(item);
         }
-    } else if (auto* box = wxDynamicCast(list_control, wxListBox)) {
+    } else if (auto* box = dynamic_cast<wxListBox*>(list_control)) {
         wxArrayInt selections;
         box->GetSelections(selections);
         for (int index : selections) indices.push_back(index);
-    } else if (auto* view = wxDynamicCast(list_control, wxDataViewCtrl)) {
+    } else if (auto* view = dynamic_cast<wxDataViewCtrl*>(list_control)) {
         auto* model = dynamic_cast<wxDataViewIndexListModel*>(view->GetModel());
         wxDataViewItemArray items;
         view->GetSelections(items);
@@ -209,7 +209,7 @@ void _restore_focus(wxWindow* control, std::optional<std::pair<long, long>> sele
                     std::optional<long> insertion_point) {
     if (control == nullptr || control->IsBeingDeleted()) return;
     control->SetFocus();
-    auto* text = wxDynamicCast(control, wxTextCtrl);
+    auto* text = dynamic_cast<wxTextCtrl*>(control);
     if (text == nullptr || !selection) return;
     if (selection->first == selection->second) {
         if (insertion_point) text->SetInsertionPoint(*insertion_point);

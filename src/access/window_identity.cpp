@@ -23,7 +23,7 @@ class WindowIdentity : public wxEventFilter {
 public:
     int FilterEvent(wxEvent& event) override {
         if (event.GetEventType() != wxEVT_CREATE) return Event_Skip;
-        auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
         if (window == nullptr || !window->IsTopLevel()) return Event_Skip;
         try {
             platform::apply_window_identity(window, APP_NAME);
