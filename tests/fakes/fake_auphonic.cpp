@@ -1,0 +1,623 @@
+#include "fakes/fake_auphonic.h"
+
+#include <httplib.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <stdexcept>
+
+#include "fakes/test_certificates.h"
+
+namespace tarnwick::testing {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t KEPT_PART_BYTES = 1024 * 1024;
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::uint32_t seed_of(const std::string& name) {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
+void fill_pattern(std::uint32_t seed, std::uint64_t offset, char* out, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint64_t n = offset + i;
+        out[i] = static_cast<char>((seed + n * 131 + (n >> 9)) & 0xFF);
+    }
+}
+
+std::string random_uuid() {
+    static std::mutex mutex;
+    static std::mt19937_64 random{std::random_device{}()};
+    std::lock_guard lock(mutex);
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 22; ++i) id += HEX[random() % 16];
+    return id;
+}
+
+std::string extension_for(const json& output) {
+    if (output.contains("ending") && output["ending"].is_string()) return output["ending"];
+    const std::string format = output.value("format", "mp3");
+    if (format == "aac") return "m4a";
+    if (format == "vorbis") return "ogg";
+    return format;
+}
+
+// Closes the connection under the server with a TCP reset. The descriptor is
+// replaced by /dev/null so that the server's own later close stays harmless.
+void reset_connection(const httplib::Request& request) {
+    if (!request.ssl) return;
+    const int fd = SSL_get_fd(request.ssl);
+    if (fd < 0) return;
+    linger option{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &option, sizeof option);
+    const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_fd >= 0) {
+        dup2(null_fd, fd);
+        close(null_fd);
+    }
+}
+
+}  // namespace
+
+std::string RecordedRequest::header(const std::string& name) const {
+    auto it = headers.find(lower(name));
+    return it == headers.end() ? std::string() : it->second;
+}
+
+bool RecordedRequest::has_header(const std::string& name) const { return headers.count(lower(name)) > 0; }
+
+Fault Fault::reply(int status, const json& body) {
+    Fault fault;
+    fault.status = status;
+    fault.body = body.dump();
+    return fault;
+}
+
+Fault Fault::raw(int status, std::string body, std::string content_type) {
+    Fault fault;
+    fault.status = status;
+    fault.body = std::move(body);
+    fault.content_type = std::move(content_type);
+    return fault;
+}
+
+Fault Fault::reset_after(std::uint64_t bytes) {
+    Fault fault;
+    fault.kind = Kind::Reset;
+    fault.after_bytes = bytes;
+    return fault;
+}
+
+Fault Fault::stall(std::chrono::milliseconds delay) {
+    Fault fault;
+    fault.kind = Kind::Stall;
+    fault.delay = delay;
+    return fault;
+}
+
+Fault Fault::redirect(int status, std::string location) {
+    Fault fault;
+    fault.kind = Kind::Redirect;
+    fault.status = status;
+    fault.location = std::move(location);
+    return fault;
+}
+
+Fault Fault::trickle(std::chrono::milliseconds delay) {
+    Fault fault;
+    fault.kind = Kind::Trickle;
+    fault.delay = delay;
+    return fault;
+}
+
+struct FakeAuphonic::Impl {
+    std::filesystem::path folder;
+    std::unique_ptr<TestCertificates> certificates;
+    std::unique_ptr<httplib::SSLServer> https;
+    std::unique_ptr<httplib::Server> http;
+    std::thread https_thread;
+    std::thread http_thread;
+    int http_port = 0;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::vector<RecordedRequest> requests;
+    std::vector<std::pair<std::string, Fault>> faults;  // "METHOD /path"
+    json presets = json::array();
+    std::vector<std::string> production_order;
+    std::map<std::string, json> productions;
+    json user = {{"username", "tester"}, {"credits", 5.5}, {"email", "tester@example.com"}};
+    std::uint64_t output_size = 1000;
+
+    std::optional<Fault> take_fault(const std::string& method, const std::string& path) {
+        std::lock_guard lock(mutex);
+        for (auto it = faults.begin(); it != faults.end(); ++it) {
+            if (it->first != method + " " + path) continue;
+            Fault fault = it->second;
+            if (it->second.times > 0 && --it->second.times == 0) faults.erase(it);
+            return fault;
+        }
+        return std::nullopt;
+    }
+
+    void sleep_unless_stopping(std::chrono::milliseconds delay) {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, delay, [this] { return stopping; });
+    }
+
+    json output_file(const std::string& base_name, const json& spec) {
+        json file = spec;
+        file["filename"] = base_name + "." + extension_for(spec);
+        file["size"] = output_size;
+        file["size_string"] = std::to_string(output_size) + " bytes";
+        return file;
+    }
+
+    std::string base_name(const json& record) {
+        std::string title = record["metadata"].value("title", "");
+        if (title.empty()) title = record["uuid"].get<std::string>();
+        std::replace(title.begin(), title.end(), ' ', '_');
+        std::replace(title.begin(), title.end(), '/', '_');
+        return title;
+    }
+
+    void publish_outputs(json& record) {
+        for (auto& file : record["output_files"]) {
+            file["download_url"] = "https://127.0.0.1:" + std::to_string(port) + "/download/" +
+                                   record["uuid"].get<std::string>() + "/" + file["filename"].get<std::string>();
+        }
+    }
+
+    // The normal service behaviour for one API call. Called with the lock held.
+    void serve_api(const std::string& method, const std::string& path, const std::string& body_text,
+                   const RecordedRequest& recorded, httplib::Response& res) {
+        auto send = [&res](int status, const json& reply) {
+            res.status = status;
+            res.set_content(reply.dump(), "application/json");
+        };
+        auto not_found = [&] { send(404, {{"error_message", "Not found."}, {"status_code", 404}}); };
+        json body = json::parse(body_text.empty() ? "null" : body_text, nullptr, false);
+        std::smatch match;
+        const std::string route = method + " " + path;
+        static const std::regex PRODUCTION(R"((GET|POST|DELETE) production/([^/]+)\.json)");
+        static const std::regex PRODUCTION_ACTION(R"((POST|DELETE) production/([^/]+)/(\w+)\.json)");
+        static const std::regex PRESET(R"((POST|DELETE) preset/([^/]+)\.json)");
+        static const std::regex PRESET_ACTION(R"((POST|DELETE) preset/([^/]+)/(\w+)\.json)");
+
+        if (route == "GET user.json") return send(200, {{"data", user}});
+        if (route == "GET presets.json") {
+            json listed = json::array();
+            for (std::size_t i = 0; i < presets.size() && i < 100; ++i) listed.push_back(presets[i]);
+            return send(200, {{"data", listed}});
+        }
+        if (route == "POST presets.json") {
+            json preset = body.is_object() ? body : json::object();
+            preset["uuid"] = random_uuid();
+            presets.push_back(preset);
+            return send(200, {{"data", preset}});
+        }
+        if (route == "GET productions.json") {
+            json listed = json::array();
+            for (auto it = production_order.rbegin(); it != production_order.rend(); ++it) {
+                listed.push_back(productions[*it]);
+            }
+            return send(200, {{"data", listed}});
+        }
+        if (route == "POST productions.json") {
+            json record = body.is_object() ? body : json::object();
+            const std::string uuid = random_uuid();
+            record["uuid"] = uuid;
+            record["status"] = 9;
+            record["status_string"] = "Incomplete";
+            record["input_file"] = nullptr;
+            record["creation_time"] = "2024-05-01T10:00:00.000Z";
+            if (!record.contains("metadata")) record["metadata"] = json::object();
+            json outputs = json::array();
+            json specs = record.value("output_files", json::array());
+            if (specs.empty() && record.contains("preset")) {
+                for (const auto& preset : presets) {
+                    if (preset.is_object() && preset.value("uuid", "") == record["preset"]) {
+                        specs = preset.value("output_files", json::array());
+                    }
+                }
+            }
+            for (const auto& spec : specs) outputs.push_back(output_file(base_name(record), spec));
+            record["output_files"] = outputs;
+            productions[uuid] = record;
+            production_order.push_back(uuid);
+            return send(200, {{"data", record}});
+        }
+        if (std::regex_match(route, match, PRODUCTION)) {
+            const std::string uuid = match[2];
+            auto it = productions.find(uuid);
+            if (it == productions.end()) return not_found();
+            json& record = it->second;
+            if (match[1] == "DELETE") {
+                productions.erase(it);
+                production_order.erase(std::remove(production_order.begin(), production_order.end(), uuid),
+                                       production_order.end());
+                return send(200, {{"data", nullptr}});
+            }
+            if (match[1] == "POST" && body.is_object()) {
+                for (const auto& spec : body.value("output_files", json::array())) {
+                    record["output_files"].push_back(output_file(base_name(record), spec));
+                }
+            }
+            if (match[1] == "GET") {
+                // Each look at a started production moves it one step on.
+                const int status = record.value("status", 9);
+                if (status == 1) {
+                    record["status"] = 4;
+                    record["status_string"] = "Audio Processing";
+                } else if (status == 4) {
+                    record["status"] = 3;
+                    record["status_string"] = "Done";
+                    publish_outputs(record);
+                }
+            }
+            return send(200, {{"data", record}});
+        }
+        if (std::regex_match(route, match, PRODUCTION_ACTION)) {
+            auto it = productions.find(match[2].str());
+            if (it == productions.end()) return not_found();
+            json& record = it->second;
+            const std::string action = match[3];
+            if (action == "output_files" && match[1] == "DELETE") {
+                record["output_files"] = json::array();
+                return send(200, {{"data", nullptr}});
+            }
+            if (action == "output_files") {
+                for (const auto& spec : body.is_array() ? body : json::array()) {
+                    record["output_files"].push_back(output_file(base_name(record), spec));
+                }
+                return send(200, {{"data", record["output_files"]}});
+            }
+            if (action == "upload") {
+                for (const auto& part : recorded.parts) {
+                    if (part.name == "input_file") {
+                        record["input_file"] = part.filename;
+                    } else if (part.name == "image") {
+                        record["image"] = part.filename;
+                    } else {
+                        for (auto& input : record["multi_input_files"]) {
+                            if (input.value("id", "") == part.name) input["input_file"] = part.filename;
+                        }
+                    }
+                }
+                return send(200, {{"data", record}});
+            }
+            if (action == "start") {
+                const bool has_input = record["input_file"].is_string() ||
+                                       (record.value("is_multitrack", false) && !record["multi_input_files"].empty());
+                if (!has_input || record["output_files"].empty()) {
+                    return send(400, {{"error_message", "Production is incomplete."}, {"status_code", 400}});
+                }
+                record["status"] = 1;
+                record["status_string"] = "Waiting";
+                return send(200, {{"data", record}});
+            }
+            if (action == "stop") {
+                record["status"] = 9;
+                record["status_string"] = "Incomplete";
+                return send(200, {{"data", record}});
+            }
+            return not_found();
+        }
+        if (std::regex_match(route, match, PRESET)) {
+            for (auto it = presets.begin(); it != presets.end(); ++it) {
+                if (!it->is_object() || it->value("uuid", "") != match[2]) continue;
+                if (match[1] == "DELETE") {
+                    presets.erase(it);
+                    return send(200, {{"data", nullptr}});
+                }
+                if (body.is_object() && body.contains("preset_name")) (*it)["preset_name"] = body["preset_name"];
+                return send(200, {{"data", *it}});
+            }
+            return not_found();
+        }
+        if (std::regex_match(route, match, PRESET_ACTION)) {
+            for (auto& preset : presets) {
+                if (!preset.is_object() || preset.value("uuid", "") != match[2]) continue;
+                const std::string action = match[3];
+                if (action == "algorithms" && body.is_object()) {
+                    if (!preset.contains("algorithms")) preset["algorithms"] = json::object();
+                    preset["algorithms"].update(body);
+                } else if (action == "output_files" && match[1] == "DELETE") {
+                    preset["output_files"] = json::array();
+                } else if (action == "output_files" && body.is_array()) {
+                    for (const auto& spec : body) preset["output_files"].push_back(spec);
+                }
+                return send(200, {{"data", preset}});
+            }
+            return not_found();
+        }
+        not_found();
+    }
+
+    void serve_download(const std::string& path, httplib::Response& res, const std::optional<Fault>& fault,
+                        const httplib::Request& req) {
+        std::string filename;
+        std::uint64_t size = 0;
+        static const std::regex DOWNLOAD(R"(/download/([^/]+)/([^/]+))");
+        static const std::regex BLOB(R"(/files/blob/(\d+))");
+        std::smatch match;
+        {
+            std::lock_guard lock(mutex);
+            if (std::regex_match(path, match, DOWNLOAD)) {
+                auto it = productions.find(match[1].str());
+                if (it != productions.end()) {
+                    for (const auto& file : it->second["output_files"]) {
+                        if (file.value("filename", "") == match[2] && file.contains("download_url")) {
+                            filename = match[2];
+                            size = file.value("size", std::uint64_t{0});
+                        }
+                    }
+                }
+            } else if (std::regex_match(path, match, BLOB)) {
+                filename = "blob";
+                size = std::stoull(match[1]);
+            }
+        }
+        if (filename.empty()) {
+            res.status = 404;
+            res.set_content("<html><body>Not found</body></html>", "text/html");
+            return;
+        }
+        const std::uint32_t seed = seed_of(filename);
+        const bool trickle = fault && fault->kind == Fault::Kind::Trickle;
+        const std::uint64_t reset_at =
+            fault && fault->kind == Fault::Kind::Reset ? fault->after_bytes : std::numeric_limits<std::uint64_t>::max();
+        const auto delay = fault ? fault->delay : std::chrono::milliseconds(0);
+        const httplib::Request* request = &req;
+        res.set_content_provider(
+            size, "application/octet-stream",
+            [this, seed, size, trickle, reset_at, delay, request](std::size_t offset, std::size_t,
+                                                                   httplib::DataSink& sink) {
+                if (offset >= reset_at) {
+                    reset_connection(*request);
+                    return false;
+                }
+                std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, 256 * 1024));
+                if (trickle) length = std::min<std::size_t>(length, 512);
+                if (reset_at != std::numeric_limits<std::uint64_t>::max()) {
+                    length = static_cast<std::size_t>(std::min<std::uint64_t>(length, reset_at - offset));
+                }
+                std::string buffer(length, '\0');
+                fill_pattern(seed, offset, buffer.data(), length);
+                if (trickle) sleep_unless_stopping(delay);
+                return sink.write(buffer.data(), buffer.size());
+            });
+    }
+
+    RecordedRequest record(const httplib::Request& req, bool tls) {
+        RecordedRequest recorded;
+        recorded.method = req.method;
+        recorded.path = req.path;
+        recorded.target = req.target;
+        recorded.tls = tls;
+        recorded.remote_port = req.remote_port;
+        for (const auto& [name, value] : req.headers) recorded.headers.emplace(lower(name), value);
+        return recorded;
+    }
+
+    // Reads the request body: multipart parts are counted (first MiB kept),
+    // other bodies kept whole. Returns false when the fault reset the connection.
+    bool read_body(const httplib::Request& req, const httplib::ContentReader* reader, RecordedRequest& recorded,
+                   const std::optional<Fault>& fault) {
+        if (!reader) return true;
+        const std::uint64_t reset_at =
+            fault && fault->kind == Fault::Kind::Reset ? fault->after_bytes : std::numeric_limits<std::uint64_t>::max();
+        std::uint64_t received = 0;
+        bool reset = false;
+        auto count = [&](std::size_t length) {
+            received += length;
+            if (received >= reset_at) {
+                reset_connection(req);
+                reset = true;
+                return false;
+            }
+            return true;
+        };
+        if (req.is_multipart_form_data()) {
+            (*reader)(
+                [&](const httplib::MultipartFormData& file) {
+                    recorded.parts.push_back({file.name, file.filename, file.content_type, 0, {}});
+                    return true;
+                },
+                [&](const char* data, std::size_t length) {
+                    RecordedPart& part = recorded.parts.back();
+                    part.size += length;
+                    if (part.content.size() < KEPT_PART_BYTES) {
+                        part.content.append(data, std::min(length, KEPT_PART_BYTES - part.content.size()));
+                    }
+                    return count(length);
+                });
+        } else {
+            (*reader)([&](const char* data, std::size_t length) {
+                recorded.body.append(data, length);
+                return count(length);
+            });
+        }
+        return !reset;
+    }
+
+    void handle(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader,
+                bool tls) {
+        RecordedRequest recorded = record(req, tls);
+        std::string path = req.path;
+        const bool api = path.rfind("/api/", 0) == 0;
+        auto fault = take_fault(req.method, path);
+        const bool finished = read_body(req, reader, recorded, fault);
+        {
+            std::lock_guard lock(mutex);
+            requests.push_back(recorded);
+        }
+        if (!finished) return;
+        if (fault && fault->kind == Fault::Kind::Reply) {
+            res.status = fault->status;
+            res.set_content(fault->body, fault->content_type);
+            return;
+        }
+        if (fault && fault->kind == Fault::Kind::Redirect) {
+            res.status = fault->status;
+            res.set_header("Location", fault->location);
+            res.set_content("{}", "application/json");
+            return;
+        }
+        if (fault && fault->kind == Fault::Kind::Stall) sleep_unless_stopping(fault->delay);
+        if (!api) return serve_download(path, res, fault, req);
+        std::lock_guard lock(mutex);
+        serve_api(req.method, path.substr(5), recorded.body, recorded, res);
+    }
+
+    void install(httplib::Server& server, bool tls) {
+        server.Get(".*", [this, tls](const httplib::Request& req, httplib::Response& res) {
+            handle(req, res, nullptr, tls);
+        });
+        server.Delete(".*", [this, tls](const httplib::Request& req, httplib::Response& res) {
+            handle(req, res, nullptr, tls);
+        });
+        server.Post(".*", [this, tls](const httplib::Request& req, httplib::Response& res,
+                                      const httplib::ContentReader& reader) { handle(req, res, &reader, tls); });
+        server.set_keep_alive_max_count(10000);
+        server.set_keep_alive_timeout(30);
+        server.set_read_timeout(30);
+        server.set_write_timeout(30);
+    }
+};
+
+FakeAuphonic::FakeAuphonic(const std::filesystem::path& folder, int port) : impl_(std::make_unique<Impl>()) {
+    impl_->folder = folder;
+    impl_->certificates = std::make_unique<TestCertificates>(folder);
+    impl_->https = std::make_unique<httplib::SSLServer>(impl_->certificates->cert_file.c_str(),
+                                                        impl_->certificates->key_file.c_str());
+    if (!impl_->https->is_valid()) throw std::runtime_error("The fake service could not load its certificate.");
+    impl_->http = std::make_unique<httplib::Server>();
+    impl_->install(*impl_->https, true);
+    impl_->install(*impl_->http, false);
+    if (port == 0) {
+        port_ = impl_->https->bind_to_any_port("127.0.0.1");
+    } else if (impl_->https->bind_to_port("127.0.0.1", port)) {
+        port_ = port;
+    }
+    impl_->http_port = impl_->http->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0 || impl_->http_port <= 0) throw std::runtime_error("The fake service could not bind a port.");
+    impl_->port = port_;
+    impl_->https_thread = std::thread([this] { impl_->https->listen_after_bind(); });
+    impl_->http_thread = std::thread([this] { impl_->http->listen_after_bind(); });
+    while (!impl_->https->is_running() || !impl_->http->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+FakeAuphonic::~FakeAuphonic() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    impl_->wake.notify_all();
+    impl_->https->stop();
+    impl_->http->stop();
+    impl_->https_thread.join();
+    impl_->http_thread.join();
+}
+
+std::string FakeAuphonic::api_base() const { return https_origin() + "/api"; }
+std::string FakeAuphonic::https_origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
+std::string FakeAuphonic::http_origin() const { return "http://127.0.0.1:" + std::to_string(impl_->http_port); }
+std::filesystem::path FakeAuphonic::ca_file() const { return impl_->certificates->ca_file; }
+
+void FakeAuphonic::script(const std::string& method, const std::string& path, Fault fault) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.emplace_back(method + " " + (path.rfind('/', 0) == 0 ? path : "/api/" + path), std::move(fault));
+}
+
+void FakeAuphonic::set_presets(json elements) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->presets = std::move(elements);
+}
+
+void FakeAuphonic::set_user(json user) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->user = std::move(user);
+}
+
+std::string FakeAuphonic::add_done_production(const std::string& title, const std::string& filename,
+                                              std::uint64_t size) {
+    std::lock_guard lock(impl_->mutex);
+    const std::string uuid = random_uuid();
+    json file = {{"format", "mp3"}, {"bitrate", 320}, {"filename", filename}, {"size", size},
+                 {"size_string", std::to_string(size) + " bytes"}};
+    json record = {{"uuid", uuid}, {"status", 3}, {"status_string", "Done"}, {"metadata", {{"title", title}}},
+                   {"input_file", "input.wav"}, {"output_files", json::array({file})}};
+    impl_->publish_outputs(record);
+    impl_->productions[uuid] = record;
+    impl_->production_order.push_back(uuid);
+    return uuid;
+}
+
+json FakeAuphonic::production(const std::string& uuid) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->productions.find(uuid);
+    return it == impl_->productions.end() ? json(nullptr) : it->second;
+}
+
+void FakeAuphonic::set_production(const std::string& uuid, json record) {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->productions.count(uuid) == 0) impl_->production_order.push_back(uuid);
+    impl_->productions[uuid] = std::move(record);
+}
+
+bool FakeAuphonic::has_production(const std::string& uuid) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->productions.count(uuid) > 0;
+}
+
+json FakeAuphonic::preset(const std::string& uuid) const {
+    std::lock_guard lock(impl_->mutex);
+    for (const auto& preset : impl_->presets) {
+        if (preset.is_object() && preset.value("uuid", "") == uuid) return preset;
+    }
+    return nullptr;
+}
+
+void FakeAuphonic::set_output_size(std::uint64_t size) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->output_size = size;
+}
+
+std::string FakeAuphonic::pattern_content(const std::string& filename, std::uint64_t size) {
+    std::string content(size, '\0');
+    fill_pattern(seed_of(filename), 0, content.data(), content.size());
+    return content;
+}
+
+std::vector<RecordedRequest> FakeAuphonic::requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->requests;
+}
+
+void FakeAuphonic::clear_requests() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->requests.clear();
+}
+
+}  // namespace tarnwick::testing

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tarnwick::testing {
+
+// One part of a multipart upload as the fake received it. Large parts are
+// counted, not kept: `content` holds at most the first MiB.
+struct RecordedPart {
+    std::string name;
+    std::string filename;
+    std::string content_type;
+    std::uint64_t size = 0;
+    std::string content;
+};
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;    // without the query
+    std::string target;  // as sent, query included
+    std::multimap<std::string, std::string> headers;  // names in lower case
+    std::string body;    // non-multipart bodies
+    std::vector<RecordedPart> parts;
+    bool tls = true;
+    int remote_port = 0;
+
+    std::string header(const std::string& name) const;
+    bool has_header(const std::string& name) const;
+};
+
+// A scripted misbehaviour for the next matching request(s).
+struct Fault {
+    enum class Kind { Reply, Reset, Stall, Redirect, Trickle };
+    Kind kind = Kind::Reply;
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    std::uint64_t after_bytes = 0;                // Reset: bytes of the upload read / download sent first
+    std::chrono::milliseconds delay{0};           // Stall: before answering; Trickle: between pieces
+    std::string location;                         // Redirect
+    int times = 1;                                // how many requests it hits; -1 every one
+
+    static Fault reply(int status, const nlohmann::json& body);
+    static Fault raw(int status, std::string body, std::string content_type);
+    static Fault reset_after(std::uint64_t bytes);
+    static Fault stall(std::chrono::milliseconds delay);
+    static Fault redirect(int status, std::string location);
+    static Fault trickle(std::chrono::milliseconds delay);  // a download sent in small, spaced pieces
+};
+
+// A local stand-in for the service's API over HTTPS on 127.0.0.1 (ephemeral
+// port, test CA made at start), with a plain-HTTP twin for download URLs.
+// Keeps presets, productions with their life cycle (incomplete, waiting,
+// processing, done), output files with working download URLs, the account;
+// records every request; plays scripted faults. Thread-safe; the server
+// threads stop in the destructor.
+class FakeAuphonic {
+public:
+    // `folder` receives the certificates; `port` 0 picks a free one.
+    explicit FakeAuphonic(const std::filesystem::path& folder, int port = 0);
+    ~FakeAuphonic();
+    FakeAuphonic(const FakeAuphonic&) = delete;
+    FakeAuphonic& operator=(const FakeAuphonic&) = delete;
+
+    int port() const { return port_; }
+    std::string api_base() const;     // https://127.0.0.1:{port}/api
+    std::string https_origin() const;  // https://127.0.0.1:{port}
+    std::string http_origin() const;   // http://127.0.0.1:{plain port}
+    std::filesystem::path ca_file() const;
+
+    // `method` "GET", "POST", "DELETE"; `path` relative to the API base
+    // ("user.json") or absolute ("/download/...").
+    void script(const std::string& method, const std::string& path, Fault fault);
+
+    // Service state.
+    void set_presets(nlohmann::json elements);  // raw list elements, as the service would send them
+    void set_user(nlohmann::json user);
+    // Adds a finished production with one output file of `size` pattern bytes.
+    std::string add_done_production(const std::string& title, const std::string& filename, std::uint64_t size);
+    nlohmann::json production(const std::string& uuid) const;
+    void set_production(const std::string& uuid, nlohmann::json record);
+    bool has_production(const std::string& uuid) const;
+    nlohmann::json preset(const std::string& uuid) const;
+    // Output file size for requests like POST output_files (default 1000 bytes).
+    void set_output_size(std::uint64_t size);
+
+    // The bytes served for an output file of this name and size.
+    static std::string pattern_content(const std::string& filename, std::uint64_t size);
+
+    std::vector<RecordedRequest> requests() const;
+    void clear_requests();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    int port_ = 0;
+};
+
+}  // namespace tarnwick::testing
