@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace tarnwick {
 namespace {
 
@@ -204,6 +206,7 @@ struct SummaryCase {
     const char* name;
     std::optional<json> algorithms;
     std::string expected;
+    friend void PrintTo(const SummaryCase& test, std::ostream* out) { *out << test.name; }
 };
 
 class PresetSummary : public ::testing::TestWithParam<SummaryCase> {};
@@ -263,6 +266,7 @@ struct OutputCase {
     std::vector<json> files;
     bool shownotes;
     std::string expected;
+    friend void PrintTo(const OutputCase& test, std::ostream* out) { *out << test.name; }
 };
 
 class PresetOutputSummary : public ::testing::TestWithParam<OutputCase> {};
