@@ -42,6 +42,7 @@ void save_output_folder(const std::filesystem::path& folder);
 std::filesystem::path input_start_folder(const nlohmann::ordered_json& value);
 std::filesystem::path input_start_folder(const std::filesystem::path& value);
 std::filesystem::path input_start_folder(const std::string& value);
+std::filesystem::path input_start_folder(const char* value);
 
 // A path inside `folder` at which nothing exists yet, for a file named
 // `file_name` by the service. Only the name's last component counts (slash,

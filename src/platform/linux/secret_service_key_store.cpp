@@ -52,6 +52,10 @@ gboolean on_grace_over(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+// libsecret's shared service object is kept for the life of the process
+// (secret_service_disconnect is not called): making a new one for each call
+// leaks a little memory inside GIO every time.
+//
 // Starts one asynchronous libsecret call on a private main context and runs
 // that context until the call completes or the time-out (plus grace) is over.
 // Returns the result to finish the call with (owned by the caller), or null.
