@@ -7,6 +7,7 @@
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
+#include <wx/cshelp.h>
 #include <wx/choice.h>
 #include <wx/dataview.h>
 #include <wx/dialog.h>
@@ -63,6 +64,8 @@ void select_on_focus(wxFocusEvent& event) {
 }
 
 void apply_help_text(wxWindow* control, const std::string& text) {
+    // Without a help provider the toolkit drops help texts silently.
+    if (wxHelpProvider::Get() == nullptr) delete wxHelpProvider::Set(new wxSimpleHelpProvider);
     control->SetHelpText(wxString::FromUTF8(text));
     control->SetToolTip(wxString::FromUTF8(text));
     annotations(control)._context_help_text = text;

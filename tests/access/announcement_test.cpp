@@ -1,0 +1,162 @@
+// Announcements on GTK: the notification area that Orca presents, the ATK
+// announcement fallback through notify, and the window identity.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "access/notify.h"
+#include "access/window_identity.h"
+#include "platform/announcement_area.h"
+#include "platform/speech_output.h"
+#include "platform/window_identity_platform.h"
+#include "support/gui_test_support.h"
+#include "support/temp_dir.h"
+
+namespace tarnwick {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The notification panel currently shown inside `top`, or nullptr.
+wxPanel* shown_notification(wxWindow* top) {
+    std::vector<wxWindow*> stack(top->GetChildren().begin(), top->GetChildren().end());
+    while (!stack.empty()) {
+        wxWindow* window = stack.back();
+        stack.pop_back();
+        if (auto* panel = dynamic_cast<wxPanel*>(window); panel != nullptr && panel->IsShown()) {
+            const AtkRole role = atk_object_get_role(gtk_widget_get_accessible(panel->GetHandle()));
+            if (role == ATK_ROLE_NOTIFICATION || role == ATK_ROLE_ALERT) return panel;
+        }
+        stack.insert(stack.end(), window->GetChildren().begin(), window->GetChildren().end());
+    }
+    return nullptr;
+}
+
+wxStaticText* label_in(wxPanel* area) {
+    for (wxWindow* child : area->GetChildren()) {
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) return label;
+    }
+    return nullptr;
+}
+
+class AnnouncementTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame = new wxFrame(nullptr, wxID_ANY, "Announcements");
+        panel = new wxPanel(frame);
+        button = new wxButton(panel, wxID_ANY, "Start");
+        status = new wxStaticText(panel, wxID_ANY, "Ready.");
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(button);
+        sizer->Add(status);
+        sizer->Add(platform::create_announcement_area(panel));
+        panel->SetSizer(sizer);
+        frame->Show();
+        frame->Raise();
+        button->SetFocus();
+        testing::pump_events(50ms);
+    }
+    void TearDown() override {
+        platform::set_speech_selector_factory({});
+        frame->Destroy();
+        testing::pump_events(20ms);
+    }
+    wxFrame* frame = nullptr;
+    wxPanel* panel = nullptr;
+    wxButton* button = nullptr;
+    wxStaticText* status = nullptr;
+};
+
+TEST_F(AnnouncementTest, NotificationShowsTheTextBrieflyAndKeepsTheFocus) {
+    ASSERT_EQ(shown_notification(frame), nullptr);
+    ASSERT_TRUE(platform::present_announcement("Upload & processing started.", false));
+    wxPanel* area = shown_notification(frame);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->GetParent(), panel);  // the area the window placed, not a new one
+    EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(area->GetHandle())), ATK_ROLE_NOTIFICATION);
+    EXPECT_FALSE(area->AcceptsFocusFromKeyboard());
+    wxStaticText* label = label_in(area);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetLabelText(), "Upload & processing started.");
+    EXPECT_EQ(gtk_label_get_mnemonic_widget(GTK_LABEL(label->GetHandle())), nullptr);
+    EXPECT_EQ(wxWindow::FindFocus(), button);
+
+    ASSERT_TRUE(platform::present_announcement("Stop now.", true));
+    EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(area->GetHandle())), ATK_ROLE_ALERT);
+    EXPECT_EQ(label->GetLabelText(), "Stop now.");
+
+    EXPECT_TRUE(testing::pump_events_until([&] { return !area->IsShown(); }, 4000ms));
+    EXPECT_EQ(wxWindow::FindFocus(), button);
+}
+
+TEST_F(AnnouncementTest, ModalDialogGetsItsOwnAreaAndEmptyTextIsRefused) {
+    EXPECT_FALSE(platform::present_announcement("", false));
+    auto* dialog = new wxDialog(frame, wxID_ANY, "Progress");
+    auto* dialog_button = new wxButton(dialog, wxID_CANCEL, "Cancel");
+    dialog->Show();
+    dialog->Raise();
+    dialog_button->SetFocus();
+    testing::pump_events(50ms);
+    ASSERT_TRUE(platform::present_announcement("Uploading: 50 percent.", false));
+    wxPanel* area = shown_notification(dialog);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(label_in(area)->GetLabelText(), "Uploading: 50 percent.");
+    dialog->Destroy();
+    testing::pump_events(20ms);
+}
+
+// A screen reader that is never running: the fallback must carry the message.
+class NoScreenReader : public platform::SpeechSelector {
+public:
+    std::shared_ptr<platform::SpeechOutput> first_available_output() override { return nullptr; }
+};
+
+void record_announcement(AtkObject*, const char* text, gpointer data) {
+    static_cast<std::vector<std::string>*>(data)->push_back(text != nullptr ? text : "");
+}
+
+TEST_F(AnnouncementTest, NotifyWithoutScreenReaderRaisesTheAtkAnnouncementOnTheControl) {
+    platform::set_speech_selector_factory([] { return std::make_unique<NoScreenReader>(); });
+    std::vector<std::string> heard;
+    AtkObject* accessible = gtk_widget_get_accessible(status->GetHandle());
+    const gulong handler = g_signal_connect(accessible, "announcement", G_CALLBACK(record_announcement), &heard);
+
+    status->SetLabel("Ready.");
+    notify(status, "  Ready.\n");
+    notify(status, " \n\t ");
+    g_signal_handler_disconnect(accessible, handler);
+
+    EXPECT_EQ(heard, (std::vector<std::string>{"Ready."}));
+    EXPECT_EQ(shown_notification(frame), nullptr);
+}
+
+TEST(WindowIdentityTest, ProgramNameAndWindowClassAreTarnwick) {
+    {
+        testing::ScopedEnv off("TARNWICK_WINDOW_IDENTITY", "0");
+        EXPECT_FALSE(install_window_identity(*wxTheApp));
+    }
+    testing::ScopedEnv on("TARNWICK_WINDOW_IDENTITY", "1");
+    ASSERT_TRUE(install_window_identity(*wxTheApp));
+    EXPECT_TRUE(install_window_identity(*wxTheApp));  // a second call adds nothing
+    EXPECT_STREQ(g_get_prgname(), "Tarnwick");
+    EXPECT_STREQ(atk_object_get_name(atk_get_root()), "Tarnwick");
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Identity");
+    frame->Show();
+    testing::pump_events(50ms);
+    EXPECT_EQ(platform::window_class(frame), "Tarnwick");
+    frame->Destroy();
+    remove_window_identity(*wxTheApp);
+    remove_window_identity(*wxTheApp);  // nothing installed: nothing happens
+    testing::pump_events(20ms);
+}
+
+}  // namespace
+}  // namespace tarnwick
