@@ -32,6 +32,10 @@ public:
         std::lock_guard lock(mutex_);
         return spoken_;
     }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        spoken_.clear();
+    }
     bool is_system_output() override { return false; }
     platform::SpeechResult speak(const std::string& text, bool) override {
         std::lock_guard lock(mutex_);
@@ -73,13 +77,15 @@ protected:
     TempDir home;
     ScopedEnv home_env{"HOME", home.path().c_str()};
     ScopedEnv data_env{"XDG_DATA_HOME", (home.path() / "data").c_str()};
-    RecordingScreenReader reader;
+    // The GUI thread keeps its selector for the life of the process, so the
+    // screen reader it leads to must live as long.
+    static inline RecordingScreenReader reader;
     MainFrame* frame = nullptr;
 
     void SetUp() override {
-        platform::set_speech_selector_factory([this] {
-            return std::unique_ptr<platform::SpeechSelector>(new ForwardingSelector(reader));
-        });
+        reader.clear();
+        platform::set_speech_selector_factory(
+            [] { return std::unique_ptr<platform::SpeechSelector>(new ForwardingSelector(reader)); });
         frame = new MainFrame(false, std::make_unique<testing::ScriptedPrompts>());
         frame->Show();
         testing::pump_events();
