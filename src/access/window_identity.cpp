@@ -49,11 +49,19 @@ std::unordered_map<const wxAppConsole*, std::unique_ptr<WindowIdentity>>& instal
     return filters;
 }
 
+bool identity_switched_off() {
+    const char* setting = std::getenv("TARNWICK_WINDOW_IDENTITY");
+    return setting != nullptr && std::string(setting) == "0";
+}
+
 }  // namespace
 
+void prepare_window_identity() {
+    if (!identity_switched_off()) platform::prepare_program_identity(APP_NAME);
+}
+
 bool install_window_identity(wxAppConsole& app) {
-    const char* setting = std::getenv("TARNWICK_WINDOW_IDENTITY");
-    if (setting != nullptr && std::string(setting) == "0") return false;
+    if (identity_switched_off()) return false;
     if (installed().count(&app) != 0) return true;
     try {
         platform::apply_program_identity(APP_NAME);

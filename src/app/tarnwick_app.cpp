@@ -44,6 +44,7 @@ void TarnwickApp::remove_event_filters() {
 int run_interactive(int argc, char** argv) {
     auto* app = new TarnwickApp(true);
     wxApp::SetInstance(app);
+    prepare_window_identity();
     int code = 1;
     if (wxEntryStart(argc, argv)) {
         try {

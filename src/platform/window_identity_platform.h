@@ -15,6 +15,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Sets the program name before the toolkit starts. Never throws.
+void prepare_program_identity(const std::string& name) noexcept;
+
 // Makes `name` the program's identity: on GTK the program name (which AT-SPI
 // reports as the application's name) and the window class of windows created
 // from now on. Throws WindowIdentityError when it does not take effect.

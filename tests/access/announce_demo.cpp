@@ -70,4 +70,9 @@ public:
 
 }  // namespace
 
-wxIMPLEMENT_APP(DemoApp);
+wxIMPLEMENT_APP_NO_MAIN(DemoApp);
+
+int main(int argc, char** argv) {
+    tarnwick::prepare_window_identity();
+    return wxEntry(argc, argv);
+}

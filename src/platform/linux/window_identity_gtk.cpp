@@ -21,6 +21,8 @@ Window x11_window_of(wxWindow* top_level, Display** display) {
 
 }  // namespace
 
+void prepare_program_identity(const std::string& name) noexcept { g_set_prgname(name.c_str()); }
+
 void apply_program_identity(const std::string& name) {
     g_set_prgname(name.c_str());
     gdk_set_program_class(name.c_str());
