@@ -109,11 +109,14 @@ void make_input(const std::filesystem::path& path, std::uint64_t size) {
     std::vector<char> block(1 << 20);
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 131 + (i >> 9)) & 0xFF);
     for (std::uint64_t written = 0; written < size; written += block.size()) {
-        out.write(block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), size - written)));
+        out.write(block.data(),
+                  static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), size - written)));
     }
 }
 
-double mib_per_second(std::uint64_t bytes, double seconds) { return bytes / 1048576.0 / seconds; }
+double mib_per_second(std::uint64_t bytes, double seconds) {
+    return bytes / 1048576.0 / seconds;
+}
 
 }  // namespace
 
@@ -171,7 +174,8 @@ int main(int argc, char** argv) {
             tarnwick::AuphonicClient client(key, 60, endpoint);
             client.download(url, client_file);
         });
-        const Run curl_down = command({"curl", "-sS", "-o", curl_file.string(), "--cacert", service.ca_file, url});
+        const Run curl_down =
+            command({"curl", "-sS", "-o", curl_file.string(), "--cacert", service.ca_file, url});
         const bool same_size = std::filesystem::exists(client_file) && std::filesystem::exists(curl_file) &&
                                std::filesystem::file_size(client_file) == bytes &&
                                std::filesystem::file_size(curl_file) == bytes;
@@ -183,8 +187,9 @@ int main(int argc, char** argv) {
              {std::tuple{"upload", client_up, curl_up}, std::tuple{"download", client_down, curl_down}}) {
             const double client_rate = mib_per_second(bytes, client.seconds);
             const double curl_rate = mib_per_second(bytes, curl.seconds);
-            std::printf("%-10s %-9s %12.1f %12.1f %7.2f %10.1f MiB%s\n", (std::to_string(mib) + " MiB").c_str(),
-                        direction, client_rate, curl_rate, client_rate / curl_rate, client.peak_rss_kib / 1024.0,
+            std::printf("%-10s %-9s %12.1f %12.1f %7.2f %10.1f MiB%s\n",
+                        (std::to_string(mib) + " MiB").c_str(), direction, client_rate, curl_rate,
+                        client_rate / curl_rate, client.peak_rss_kib / 1024.0,
                         client.ok && curl.ok ? "" : "  (a transfer failed)");
             if (!client.ok || !curl.ok) ++failures;
         }

@@ -82,7 +82,8 @@ void confirm_output(const ProductionRecord& record, const json& requested) {
     const std::string format = as_text(member(requested, "format"));
     if (!files.is_array() || files.size() != 1 || !files[0].is_object() ||
         as_text(member(files[0], "format")) != format || member(files[0], "format").is_null()) {
-        throw AuphonicError("Auphonic did not confirm the selected output format. Processing has not started.");
+        throw AuphonicError(
+            "Auphonic did not confirm the selected output format. Processing has not started.");
     }
     const json& listed = files[0];
     if (const json bitrate = member(requested, "bitrate"); !bitrate.is_null()) {
@@ -96,7 +97,8 @@ void confirm_output(const ProductionRecord& record, const json& requested) {
         if (listed_ending.empty()) {
             const json filename = member(listed, "filename");
             const std::string extension =
-                filename.is_string() ? std::filesystem::path(filename.get<std::string>()).extension().string() : "";
+                filename.is_string() ? std::filesystem::path(filename.get<std::string>()).extension().string()
+                                     : "";
             listed_ending = extension.empty() ? "" : extension.substr(1);
         }
         if (listed_ending != as_text(ending)) {
@@ -111,7 +113,8 @@ void confirm_output(const ProductionRecord& record, const json& requested) {
 AuphonicClient::AuphonicClient(std::string api_key, int timeout, ServiceEndpoint endpoint)
     : api_base_(std::move(endpoint.api_base)),
       timeout_(timeout),
-      session_(std::make_unique<HttpSession>(api_base_, std::move(endpoint.ca_bundle), std::move(api_key), timeout)),
+      session_(std::make_unique<HttpSession>(api_base_, std::move(endpoint.ca_bundle), std::move(api_key),
+                                             timeout)),
       upload_period_(std::chrono::seconds(UPLOAD_UPDATE_SECONDS)) {
     while (!api_base_.empty() && api_base_.back() == '/') api_base_.pop_back();
 }
@@ -136,7 +139,8 @@ json AuphonicClient::finish(const std::string& path, const HttpResponse& respons
     const auto form_errors = reply.find("form_errors");
     if (response.status >= 400 || (error_message != reply.end() && truthy(*error_message)) ||
         (form_errors != reply.end() && truthy(*form_errors))) {
-        throw AuphonicError("Auphonic rejected the request at " + path + ": " + error_text(reply, response.reason));
+        throw AuphonicError("Auphonic rejected the request at " + path + ": " +
+                            error_text(reply, response.reason));
     }
     const auto data = reply.find("data");
     return data == reply.end() ? json(nullptr) : json(*data);
@@ -166,7 +170,8 @@ std::string AuphonicClient::error_text(const ordered_json& reply, const std::str
     return fallback;
 }
 
-json AuphonicClient::request(const std::string& method, const std::string& path, const std::optional<json>& body) {
+json AuphonicClient::request(const std::string& method, const std::string& path,
+                             const std::optional<json>& body) {
     const std::string text = body ? body->dump() : std::string();
     HttpRequest request;
     request.method = method;
@@ -198,9 +203,13 @@ json AuphonicClient::user() {
     return data.is_null() ? json::object() : data;
 }
 
-ProductionRecord AuphonicClient::production(const std::string& uuid) { return request("GET", production_path(uuid)); }
+ProductionRecord AuphonicClient::production(const std::string& uuid) {
+    return request("GET", production_path(uuid));
+}
 
-void AuphonicClient::delete_production(const std::string& uuid) { request("DELETE", production_path(uuid)); }
+void AuphonicClient::delete_production(const std::string& uuid) {
+    request("DELETE", production_path(uuid));
+}
 
 ProductionRecord AuphonicClient::create_single(const std::string& title, const std::string& preset_uuid,
                                                const AlgorithmSettings& algorithms, const OutputSpec& output,
@@ -213,8 +222,8 @@ ProductionRecord AuphonicClient::create_single(const std::string& title, const s
 }
 
 ProductionRecord AuphonicClient::create_multi(const std::string& title, const std::string& preset_uuid,
-                                              const std::vector<Track>& tracks, const AlgorithmSettings& algorithms,
-                                              const OutputSpec& output,
+                                              const std::vector<Track>& tracks,
+                                              const AlgorithmSettings& algorithms, const OutputSpec& output,
                                               const std::optional<ProgrammeDetails>& details) {
     json body = {{"metadata", {{"title", title}}}, {"is_multitrack", true}};
     json inputs = json::array();
@@ -300,11 +309,14 @@ void AuphonicClient::upload_single(const std::string& uuid, const std::filesyste
 void AuphonicClient::upload_multi(const std::string& uuid, const std::vector<Track>& tracks,
                                   const ProgressCallback& progress) {
     std::vector<FormField> fields;
-    for (const Track& track : tracks) fields.push_back({track.identifier, track.path.filename().string(), track.path});
+    for (const Track& track : tracks)
+        fields.push_back({track.identifier, track.path.filename().string(), track.path});
     upload(uuid, fields, "Uploading " + std::to_string(tracks.size()) + " tracks", progress);
 }
 
-void AuphonicClient::start(const std::string& uuid) { request("POST", production_path(uuid, "/start.json")); }
+void AuphonicClient::start(const std::string& uuid) {
+    request("POST", production_path(uuid, "/start.json"));
+}
 
 std::optional<ProductionRecord> AuphonicClient::start_or_confirm(const std::string& uuid) {
     std::string start_error;
@@ -317,12 +329,14 @@ std::optional<ProductionRecord> AuphonicClient::start_or_confirm(const std::stri
     ProductionRecord record = production(uuid);
     const json status = member(record, "status");
     const json status_string = member(record, "status_string");
-    const std::string state = status_string.is_string() ? trimmed_lower(status_string.get<std::string>()) : "";
+    const std::string state =
+        status_string.is_string() ? trimmed_lower(status_string.get<std::string>()) : "";
     const bool numeric = status.is_number_integer() || status.is_number_unsigned();
     const long long code = numeric ? status.get<long long>() : -1;
-    static const std::vector<std::string> STARTED = {"done",     "queued",   "started",
-                                                     "waiting",  "encoding", "processing"};
-    if ((numeric && code >= 1 && code <= 3) || std::find(STARTED.begin(), STARTED.end(), state) != STARTED.end()) {
+    static const std::vector<std::string> STARTED = {"done",    "queued",   "started",
+                                                     "waiting", "encoding", "processing"};
+    if ((numeric && code >= 1 && code <= 3) ||
+        std::find(STARTED.begin(), STARTED.end(), state) != STARTED.end()) {
         return record;
     }
     if ((numeric && code == 0) || state.empty() || state == "incomplete") {
@@ -333,26 +347,32 @@ std::optional<ProductionRecord> AuphonicClient::start_or_confirm(const std::stri
         if (!truthy(member(record, "output_files"))) missing.push_back("an output format");
         std::string what = missing.empty() ? "required production data" : missing[0];
         if (missing.size() == 2) what += " and " + missing[1];
-        throw AuphonicError("Auphonic created the production but still reports it as incomplete. It is missing " +
-                            what + ". Review the selected file and Output settings, then retry. "
-                                   "Auphonic's start response was: " +
-                            start_error);
+        throw AuphonicError(
+            "Auphonic created the production but still reports it as incomplete. It is missing " + what +
+            ". Review the selected file and Output settings, then retry. "
+            "Auphonic's start response was: " +
+            start_error);
     }
     throw AuphonicError(start_error);
 }
 
-bool AuphonicClient::ensure_output_file(const std::string& uuid, const std::optional<ProductionRecord>& record) {
+bool AuphonicClient::ensure_output_file(const std::string& uuid,
+                                        const std::optional<ProductionRecord>& record) {
     const ProductionRecord current =
         record && record->is_object() && record->contains("output_files") ? *record : production(uuid);
     if (truthy(member(current, "output_files"))) return false;
-    request("POST", production_path(uuid), json{{"output_files", json::array({{{"format", "mp3"}, {"bitrate", 320}}})}});
+    request("POST", production_path(uuid),
+            json{{"output_files", json::array({{{"format", "mp3"}, {"bitrate", 320}}})}});
     return true;
 }
 
-void AuphonicClient::stop(const std::string& uuid) { request("POST", production_path(uuid, "/stop.json")); }
+void AuphonicClient::stop(const std::string& uuid) {
+    request("POST", production_path(uuid, "/stop.json"));
+}
 
 json AuphonicClient::create_preset(const std::string& preset_name, const AlgorithmSettings& algorithms,
-                                   const OutputSpec& output, const std::optional<std::vector<Track>>& tracks) {
+                                   const OutputSpec& output,
+                                   const std::optional<std::vector<Track>>& tracks) {
     json body = {{"preset_name", preset_name}};
     if (algorithms.is_object() && !algorithms.empty()) body["algorithms"] = algorithms;
     if (output) body["output_files"] = json::array({*output});
@@ -374,7 +394,9 @@ json AuphonicClient::update_preset(const std::string& uuid, const std::string& p
     return result;
 }
 
-void AuphonicClient::delete_preset(const std::string& uuid) { request("DELETE", "preset/" + segment(uuid) + ".json"); }
+void AuphonicClient::delete_preset(const std::string& uuid) {
+    request("DELETE", "preset/" + segment(uuid) + ".json");
+}
 
 void AuphonicClient::download(const std::string& url, const std::filesystem::path& destination) {
     std::FILE* file = nullptr;
@@ -386,7 +408,8 @@ void AuphonicClient::download(const std::string& url, const std::filesystem::pat
     auto create = [&] {
         file = std::fopen(destination.c_str(), "wbx");
         if (file) return;
-        if (errno == EEXIST) throw AuphonicError("The destination already exists. Choose a different file name.");
+        if (errno == EEXIST)
+            throw AuphonicError("The destination already exists. Choose a different file name.");
         throw std::system_error(errno, std::generic_category(), "Could not create " + destination.string());
     };
     auto remove_partial = [&] {
@@ -403,7 +426,8 @@ void AuphonicClient::download(const std::string& url, const std::filesystem::pat
         if (status >= 300) return;  // an error page is not the file
         if (!file) create();
         if (std::fwrite(data, 1, size, file) != size) {
-            throw std::system_error(errno, std::generic_category(), "Could not write " + destination.string());
+            throw std::system_error(errno, std::generic_category(),
+                                    "Could not write " + destination.string());
         }
     };
     HttpResponse response;

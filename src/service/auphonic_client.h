@@ -3,11 +3,10 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "service/auphonic_error.h"
 #include "service/preset_record.h"
@@ -43,7 +42,8 @@ public:
 
     // `timeout`: seconds allowed for each connection attempt and each wait for
     // data (not for a whole transfer).
-    explicit AuphonicClient(std::string api_key, int timeout = DEFAULT_TIMEOUT, ServiceEndpoint endpoint = {});
+    explicit AuphonicClient(std::string api_key, int timeout = DEFAULT_TIMEOUT,
+                            ServiceEndpoint endpoint = {});
     ~AuphonicClient();
     AuphonicClient(const AuphonicClient&) = delete;
     AuphonicClient& operator=(const AuphonicClient&) = delete;
@@ -79,18 +79,22 @@ public:
                                   const OutputSpec& output,
                                   const std::optional<ProgrammeDetails>& details = std::nullopt);
     // `resource`: "production" or "preset". Deletes every output file, then adds `output`.
-    void replace_output_files(const std::string& resource, const std::string& uuid, const nlohmann::json& output);
+    void replace_output_files(const std::string& resource, const std::string& uuid,
+                              const nlohmann::json& output);
 
     // Streamed uploads with spoken progress through `progress` (any thread).
     // A file that cannot be opened or read throws std::system_error.
-    void upload_single(const std::string& uuid, const std::filesystem::path& file, const ProgressCallback& progress);
-    void upload_multi(const std::string& uuid, const std::vector<Track>& tracks, const ProgressCallback& progress);
+    void upload_single(const std::string& uuid, const std::filesystem::path& file,
+                       const ProgressCallback& progress);
+    void upload_multi(const std::string& uuid, const std::vector<Track>& tracks,
+                      const ProgressCallback& progress);
 
     void start(const std::string& uuid);
     // Empty when started; the record when the production already runs or is done.
     std::optional<ProductionRecord> start_or_confirm(const std::string& uuid);
     // Adds MP3 at 320 kbps to a production without output files; true when added.
-    bool ensure_output_file(const std::string& uuid, const std::optional<ProductionRecord>& record = std::nullopt);
+    bool ensure_output_file(const std::string& uuid,
+                            const std::optional<ProductionRecord>& record = std::nullopt);
     void stop(const std::string& uuid);
 
     // `tracks` present (even empty) makes a multitrack preset. Returns the `data`.

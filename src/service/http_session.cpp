@@ -52,35 +52,57 @@ std::optional<UrlParts> parse_url(const std::string& url) {
 
 std::string standard_reason(long status) {
     switch (status) {
-        case 200: return "OK";
-        case 201: return "Created";
-        case 204: return "No Content";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 303: return "See Other";
-        case 307: return "Temporary Redirect";
-        case 308: return "Permanent Redirect";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 409: return "Conflict";
-        case 410: return "Gone";
-        case 413: return "Payload Too Large";
-        case 429: return "Too Many Requests";
-        case 500: return "Internal Server Error";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        case 504: return "Gateway Timeout";
-        default: return "HTTP status " + std::to_string(status);
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 303:
+            return "See Other";
+        case 307:
+            return "Temporary Redirect";
+        case 308:
+            return "Permanent Redirect";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 409:
+            return "Conflict";
+        case 410:
+            return "Gone";
+        case 413:
+            return "Payload Too Large";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        default:
+            return "HTTP status " + std::to_string(status);
     }
 }
 
 bool key_allowed(const std::optional<UrlParts>& api, const std::string& url) {
     const auto target = parse_url(url);
-    return target && api && target->scheme == "https" && api->scheme == "https" && target->host == api->host &&
-           target->port == api->port;
+    return target && api && target->scheme == "https" && api->scheme == "https" &&
+           target->host == api->host && target->port == api->port;
 }
 
 bool is_redirect(long status) {
@@ -107,10 +129,12 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         exchange->location_seen = false;
         exchange->response.reason.clear();
         const auto first_space = line.find(' ');
-        const auto second_space = first_space == std::string::npos ? first_space : line.find(' ', first_space + 1);
+        const auto second_space =
+            first_space == std::string::npos ? first_space : line.find(' ', first_space + 1);
         if (second_space != std::string::npos) {
             std::string reason = line.substr(second_space + 1);
-            while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ')) {
+            while (!reason.empty() &&
+                   (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ')) {
                 reason.pop_back();
             }
             exchange->response.reason = reason;
@@ -178,7 +202,8 @@ std::size_t on_write_streamed(char* data, std::size_t size, std::size_t count, v
 
 }  // namespace
 
-HttpSession::HttpSession(std::string api_base, std::string ca_bundle, std::string api_key, int timeout_seconds)
+HttpSession::HttpSession(std::string api_base, std::string ca_bundle, std::string api_key,
+                         int timeout_seconds)
     : impl_(std::make_unique<Impl>()) {
     static CurlGlobal global;
     impl_->api_base = std::move(api_base);
@@ -198,8 +223,9 @@ bool HttpSession::sends_key_to(const std::string& url) const {
     return key_allowed(impl_->api_host, url);
 }
 
-HttpResponse HttpSession::Impl::hop(const HttpRequest& request, const std::string& url, const std::string& method,
-                                    const std::string* json_body, std::string& redirect_url) {
+HttpResponse HttpSession::Impl::hop(const HttpRequest& request, const std::string& url,
+                                    const std::string& method, const std::string* json_body,
+                                    std::string& redirect_url) {
     // Reset options but keep the open connection for the next request.
     curl_easy_reset(curl);
     error_buffer[0] = '\0';
@@ -233,7 +259,9 @@ HttpResponse HttpSession::Impl::hop(const HttpRequest& request, const std::strin
     }
 
     curl_slist* headers = nullptr;
-    auto add_header = [&headers](const std::string& header) { headers = curl_slist_append(headers, header.c_str()); };
+    auto add_header = [&headers](const std::string& header) {
+        headers = curl_slist_append(headers, header.c_str());
+    };
     headers = curl_slist_append(headers, "Accept: application/json");
     // The key goes only to the service's own host over HTTPS.
     if (key_allowed(api_host, url)) add_header(authorization);
@@ -274,7 +302,8 @@ HttpResponse HttpSession::Impl::hop(const HttpRequest& request, const std::strin
         throw NetworkError(message);
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.response.status);
-    if (exchange.response.reason.empty()) exchange.response.reason = standard_reason(exchange.response.status);
+    if (exchange.response.reason.empty())
+        exchange.response.reason = standard_reason(exchange.response.status);
     redirect_url.clear();
     if (is_redirect(exchange.response.status) && exchange.location_seen) {
         char* location = nullptr;
@@ -296,7 +325,8 @@ HttpResponse HttpSession::perform(const HttpRequest& request) {
         if (redirects == MAX_REDIRECTS) {
             throw NetworkError("Too many redirects (more than " + std::to_string(MAX_REDIRECTS) + ").");
         }
-        if (response.status == 303 || ((response.status == 301 || response.status == 302) && method == "POST")) {
+        if (response.status == 303 ||
+            ((response.status == 301 || response.status == 302) && method == "POST")) {
             method = "GET";
             json_body = nullptr;
         }

@@ -18,10 +18,10 @@ public:
 };
 
 struct HttpRequest {
-    std::string method = "GET";           // GET, POST or DELETE
-    std::string url;                      // absolute
+    std::string method = "GET";              // GET, POST or DELETE
+    std::string url;                         // absolute
     const std::string* json_body = nullptr;  // sent as application/json when set
-    MultipartBody* stream = nullptr;      // streamed multipart body when set
+    MultipartBody* stream = nullptr;         // streamed multipart body when set
     // When set, the final response's body goes here piece by piece (at most
     // 256 KiB each, never empty) instead of into HttpResponse::body; it gets the
     // HTTP status of that response. An exception it throws ends the transfer

@@ -28,10 +28,14 @@ std::string random_boundary() {
 std::string quoted(const std::string& name) {
     std::string out = "\"";
     for (char c : name) {
-        if (c == '"') out += "%22";
-        else if (c == '\r') out += "%0D";
-        else if (c == '\n') out += "%0A";
-        else out += c;
+        if (c == '"')
+            out += "%22";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out += c;
     }
     return out + "\"";
 }
@@ -78,7 +82,9 @@ MultipartBody::MultipartBody(const std::vector<FormField>& fields) : boundary_(r
 
 MultipartBody::~MultipartBody() = default;
 
-std::string MultipartBody::content_type() const { return "multipart/form-data; boundary=" + boundary_; }
+std::string MultipartBody::content_type() const {
+    return "multipart/form-data; boundary=" + boundary_;
+}
 
 std::size_t MultipartBody::read(char* buffer, std::size_t capacity) {
     std::size_t filled = 0;

@@ -14,8 +14,8 @@ namespace tarnwick {
 // One file field of a multipart form.
 struct FormField {
     std::string field_name;
-    std::string file_name;           // as sent in the Content-Disposition header
-    std::filesystem::path path;      // opened for reading when the body is built
+    std::string file_name;       // as sent in the Content-Disposition header
+    std::filesystem::path path;  // opened for reading when the body is built
 };
 
 // A multipart/form-data body (RFC 7578) streamed from open files: each part

@@ -1,9 +1,9 @@
 #include "service/preset_record.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <regex>
-
-#include <glib.h>
 
 namespace tarnwick {
 
@@ -21,7 +21,9 @@ bool truthy(const json& value) {
     return !value.empty();
 }
 
-std::string as_text(const json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+std::string as_text(const json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
 
 std::string trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n\f\v");
@@ -135,7 +137,8 @@ void sort_presets(std::vector<PresetRecord>& presets) {
     std::vector<std::pair<std::string, PresetRecord>> keyed;
     keyed.reserve(presets.size());
     for (auto& preset : presets) keyed.emplace_back(case_folded(preset.preset_name), std::move(preset));
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     presets.clear();
     for (auto& entry : keyed) presets.push_back(std::move(entry.second));
 }

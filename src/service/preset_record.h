@@ -1,10 +1,9 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace tarnwick {
 
@@ -13,8 +12,8 @@ struct PresetRecord {
     std::string preset_name;
     std::string uuid;  // empty only for the program's own "no preset" entry
     bool is_multitrack = false;
-    std::optional<nlohmann::json> algorithms;          // present when the service sent an object
-    std::optional<nlohmann::json> speech_recognition;  // type, uuid, language, shownotes
+    std::optional<nlohmann::json> algorithms;                 // present when the service sent an object
+    std::optional<nlohmann::json> speech_recognition;         // type, uuid, language, shownotes
     std::optional<std::vector<nlohmann::json>> output_files;  // {format[, ending]} each
 
     bool operator==(const PresetRecord&) const = default;

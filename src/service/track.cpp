@@ -36,8 +36,8 @@ std::string Track::display_name() const {
     const std::size_t settings = algorithms.is_object() ? algorithms.size() : 0;
     const std::string processing =
         settings == 0 ? "preset processing" : std::to_string(settings) + " custom processing settings";
-    return identifier + "; " + role_text(role) + "; " + compressor_text + "; " + gain_text + "; " + processing +
-           "; " + path.filename().string();
+    return identifier + "; " + role_text(role) + "; " + compressor_text + "; " + gain_text + "; " +
+           processing + "; " + path.filename().string();
 }
 
 nlohmann::json Track::to_json() const {

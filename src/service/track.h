@@ -11,10 +11,10 @@ namespace tarnwick {
 // One multitrack input. Plain value type.
 struct Track {
     std::filesystem::path path;
-    std::string identifier;           // unique in the production; also its upload field name
-    std::string role;                 // "auto", "foreground", "background", "ducking", "unchanged" or empty
-    std::string compressor;           // empty: the preset decides
-    std::optional<int> gain;          // dB; empty: the preset decides (0 is a value)
+    std::string identifier;   // unique in the production; also its upload field name
+    std::string role;         // "auto", "foreground", "background", "ducking", "unchanged" or empty
+    std::string compressor;   // empty: the preset decides
+    std::optional<int> gain;  // dB; empty: the preset decides (0 is a value)
     AlgorithmSettings algorithms = AlgorithmSettings::object();  // this track's own processing
 
     // "{identifier}; {role}; {compressor}; {gain}; {processing}; {file name}".

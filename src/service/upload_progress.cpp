@@ -1,8 +1,8 @@
 #include "service/upload_progress.h"
 
-#include <algorithm>
-
 #include <pthread.h>
+
+#include <algorithm>
 
 namespace tarnwick {
 
@@ -10,7 +10,9 @@ UploadProgress::UploadProgress(const std::vector<FormField>& fields, std::string
                                ProgressCallback report, std::chrono::milliseconds period)
     : body_(fields), description_(std::move(description)), report_(std::move(report)), period_(period) {}
 
-UploadProgress::~UploadProgress() { leave(); }
+UploadProgress::~UploadProgress() {
+    leave();
+}
 
 MultipartBody& UploadProgress::enter() {
     if (report_) report_(description_ + ".");
@@ -36,8 +38,8 @@ std::string UploadProgress::progress_message(const std::string& description, std
     if (taken >= total) return "Finishing the upload. Waiting for Auphonic to respond.";
     // taken < total here, so taken * 100 / total stays below 100; the cap only
     // guards against a counter read ahead of the total.
-    const auto percent = std::min<std::uint64_t>(99, static_cast<std::uint64_t>(
-                                                         static_cast<long double>(taken) * 100 / total));
+    const auto percent = std::min<std::uint64_t>(
+        99, static_cast<std::uint64_t>(static_cast<long double>(taken) * 100 / total));
     return description + ": " + std::to_string(percent) + " percent.";
 }
 

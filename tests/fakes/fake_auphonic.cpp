@@ -1,8 +1,7 @@
 #include "fakes/fake_auphonic.h"
 
-#include <httplib.h>
-
 #include <fcntl.h>
+#include <httplib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -80,7 +79,9 @@ std::string RecordedRequest::header(const std::string& name) const {
     return it == headers.end() ? std::string() : it->second;
 }
 
-bool RecordedRequest::has_header(const std::string& name) const { return headers.count(lower(name)) > 0; }
+bool RecordedRequest::has_header(const std::string& name) const {
+    return headers.count(lower(name)) > 0;
+}
 
 Fault Fault::reply(int status, const json& body) {
     Fault fault;
@@ -182,7 +183,8 @@ struct FakeAuphonic::Impl {
     void publish_outputs(json& record) {
         for (auto& file : record["output_files"]) {
             file["download_url"] = "https://127.0.0.1:" + std::to_string(port) + "/download/" +
-                                   record["uuid"].get<std::string>() + "/" + file["filename"].get<std::string>();
+                                   record["uuid"].get<std::string>() + "/" +
+                                   file["filename"].get<std::string>();
         }
     }
 
@@ -305,8 +307,9 @@ struct FakeAuphonic::Impl {
                 return send(200, {{"data", record}});
             }
             if (action == "start") {
-                const bool has_input = record["input_file"].is_string() ||
-                                       (record.value("is_multitrack", false) && !record["multi_input_files"].empty());
+                const bool has_input =
+                    record["input_file"].is_string() ||
+                    (record.value("is_multitrack", false) && !record["multi_input_files"].empty());
                 if (!has_input || record["output_files"].empty()) {
                     return send(400, {{"error_message", "Production is incomplete."}, {"status_code", 400}});
                 }
@@ -328,7 +331,8 @@ struct FakeAuphonic::Impl {
                     presets.erase(it);
                     return send(200, {{"data", nullptr}});
                 }
-                if (body.is_object() && body.contains("preset_name")) (*it)["preset_name"] = body["preset_name"];
+                if (body.is_object() && body.contains("preset_name"))
+                    (*it)["preset_name"] = body["preset_name"];
                 return send(200, {{"data", *it}});
             }
             return not_found();
@@ -383,19 +387,21 @@ struct FakeAuphonic::Impl {
         }
         const std::uint32_t seed = seed_of(filename);
         const bool trickle = fault && fault->kind == Fault::Kind::Trickle;
-        const std::uint64_t reset_at =
-            fault && fault->kind == Fault::Kind::Reset ? fault->after_bytes : std::numeric_limits<std::uint64_t>::max();
+        const std::uint64_t reset_at = fault && fault->kind == Fault::Kind::Reset
+                                           ? fault->after_bytes
+                                           : std::numeric_limits<std::uint64_t>::max();
         const auto delay = fault ? fault->delay : std::chrono::milliseconds(0);
         const httplib::Request* request = &req;
         res.set_content_provider(
             size, "application/octet-stream",
             [this, seed, size, trickle, reset_at, delay, request](std::size_t offset, std::size_t,
-                                                                   httplib::DataSink& sink) {
+                                                                  httplib::DataSink& sink) {
                 if (offset >= reset_at) {
                     reset_connection(*request);
                     return false;
                 }
-                std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, 256 * 1024));
+                std::size_t length =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, 256 * 1024));
                 if (trickle) length = std::min<std::size_t>(length, 512);
                 if (reset_at != std::numeric_limits<std::uint64_t>::max()) {
                     length = static_cast<std::size_t>(std::min<std::uint64_t>(length, reset_at - offset));
@@ -420,11 +426,12 @@ struct FakeAuphonic::Impl {
 
     // Reads the request body: multipart parts are counted (first MiB kept),
     // other bodies kept whole. Returns false when the fault reset the connection.
-    bool read_body(const httplib::Request& req, const httplib::ContentReader* reader, RecordedRequest& recorded,
-                   const std::optional<Fault>& fault) {
+    bool read_body(const httplib::Request& req, const httplib::ContentReader* reader,
+                   RecordedRequest& recorded, const std::optional<Fault>& fault) {
         if (!reader) return true;
-        const std::uint64_t reset_at =
-            fault && fault->kind == Fault::Kind::Reset ? fault->after_bytes : std::numeric_limits<std::uint64_t>::max();
+        const std::uint64_t reset_at = fault && fault->kind == Fault::Kind::Reset
+                                           ? fault->after_bytes
+                                           : std::numeric_limits<std::uint64_t>::max();
         std::uint64_t received = 0;
         bool reset = false;
         auto count = [&](std::size_t length) {
@@ -495,8 +502,9 @@ struct FakeAuphonic::Impl {
         server.Delete(".*", [this, tls](const httplib::Request& req, httplib::Response& res) {
             handle(req, res, nullptr, tls);
         });
-        server.Post(".*", [this, tls](const httplib::Request& req, httplib::Response& res,
-                                      const httplib::ContentReader& reader) { handle(req, res, &reader, tls); });
+        server.Post(".*",
+                    [this, tls](const httplib::Request& req, httplib::Response& res,
+                                const httplib::ContentReader& reader) { handle(req, res, &reader, tls); });
         server.set_keep_alive_max_count(10000);
         server.set_keep_alive_timeout(30);
         server.set_read_timeout(30);
@@ -509,7 +517,8 @@ FakeAuphonic::FakeAuphonic(const std::filesystem::path& folder, int port) : impl
     impl_->certificates = std::make_unique<TestCertificates>(folder);
     impl_->https = std::make_unique<httplib::SSLServer>(impl_->certificates->cert_file.c_str(),
                                                         impl_->certificates->key_file.c_str());
-    if (!impl_->https->is_valid()) throw std::runtime_error("The fake service could not load its certificate.");
+    if (!impl_->https->is_valid())
+        throw std::runtime_error("The fake service could not load its certificate.");
     impl_->http = std::make_unique<httplib::Server>();
     impl_->install(*impl_->https, true);
     impl_->install(*impl_->http, false);
@@ -519,7 +528,8 @@ FakeAuphonic::FakeAuphonic(const std::filesystem::path& folder, int port) : impl
         port_ = port;
     }
     impl_->http_port = impl_->http->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0 || impl_->http_port <= 0) throw std::runtime_error("The fake service could not bind a port.");
+    if (port_ <= 0 || impl_->http_port <= 0)
+        throw std::runtime_error("The fake service could not bind a port.");
     impl_->port = port_;
     impl_->https_thread = std::thread([this] { impl_->https->listen_after_bind(); });
     impl_->http_thread = std::thread([this] { impl_->http->listen_after_bind(); });
@@ -540,14 +550,23 @@ FakeAuphonic::~FakeAuphonic() {
     impl_->http_thread.join();
 }
 
-std::string FakeAuphonic::api_base() const { return https_origin() + "/api"; }
-std::string FakeAuphonic::https_origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
-std::string FakeAuphonic::http_origin() const { return "http://127.0.0.1:" + std::to_string(impl_->http_port); }
-std::filesystem::path FakeAuphonic::ca_file() const { return impl_->certificates->ca_file; }
+std::string FakeAuphonic::api_base() const {
+    return https_origin() + "/api";
+}
+std::string FakeAuphonic::https_origin() const {
+    return "https://127.0.0.1:" + std::to_string(port_);
+}
+std::string FakeAuphonic::http_origin() const {
+    return "http://127.0.0.1:" + std::to_string(impl_->http_port);
+}
+std::filesystem::path FakeAuphonic::ca_file() const {
+    return impl_->certificates->ca_file;
+}
 
 void FakeAuphonic::script(const std::string& method, const std::string& path, Fault fault) {
     std::lock_guard lock(impl_->mutex);
-    impl_->faults.emplace_back(method + " " + (path.rfind('/', 0) == 0 ? path : "/api/" + path), std::move(fault));
+    impl_->faults.emplace_back(method + " " + (path.rfind('/', 0) == 0 ? path : "/api/" + path),
+                               std::move(fault));
 }
 
 void FakeAuphonic::set_presets(json elements) {
@@ -564,10 +583,17 @@ std::string FakeAuphonic::add_done_production(const std::string& title, const st
                                               std::uint64_t size) {
     std::lock_guard lock(impl_->mutex);
     const std::string uuid = random_uuid();
-    json file = {{"format", "mp3"}, {"bitrate", 320}, {"filename", filename}, {"size", size},
+    json file = {{"format", "mp3"},
+                 {"bitrate", 320},
+                 {"filename", filename},
+                 {"size", size},
                  {"size_string", std::to_string(size) + " bytes"}};
-    json record = {{"uuid", uuid}, {"status", 3}, {"status_string", "Done"}, {"metadata", {{"title", title}}},
-                   {"input_file", "input.wav"}, {"output_files", json::array({file})}};
+    json record = {{"uuid", uuid},
+                   {"status", 3},
+                   {"status_string", "Done"},
+                   {"metadata", {{"title", title}}},
+                   {"input_file", "input.wav"},
+                   {"output_files", json::array({file})}};
     impl_->publish_outputs(record);
     impl_->productions[uuid] = record;
     impl_->production_order.push_back(uuid);

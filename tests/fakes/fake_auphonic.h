@@ -7,11 +7,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace tarnwick::testing {
 
@@ -27,10 +26,10 @@ struct RecordedPart {
 
 struct RecordedRequest {
     std::string method;
-    std::string path;    // without the query
-    std::string target;  // as sent, query included
+    std::string path;                                 // without the query
+    std::string target;                               // as sent, query included
     std::multimap<std::string, std::string> headers;  // names in lower case
-    std::string body;    // non-multipart bodies
+    std::string body;                                 // non-multipart bodies
     std::vector<RecordedPart> parts;
     bool tls = true;
     int remote_port = 0;
@@ -46,10 +45,10 @@ struct Fault {
     int status = 200;
     std::string body;
     std::string content_type = "application/json";
-    std::uint64_t after_bytes = 0;                // Reset: bytes of the upload read / download sent first
-    std::chrono::milliseconds delay{0};           // Stall: before answering; Trickle: between pieces
-    std::string location;                         // Redirect
-    int times = 1;                                // how many requests it hits; -1 every one
+    std::uint64_t after_bytes = 0;       // Reset: bytes of the upload read / download sent first
+    std::chrono::milliseconds delay{0};  // Stall: before answering; Trickle: between pieces
+    std::string location;                // Redirect
+    int times = 1;                       // how many requests it hits; -1 every one
 
     static Fault reply(int status, const nlohmann::json& body);
     static Fault raw(int status, std::string body, std::string content_type);
@@ -74,7 +73,7 @@ public:
     FakeAuphonic& operator=(const FakeAuphonic&) = delete;
 
     int port() const { return port_; }
-    std::string api_base() const;     // https://127.0.0.1:{port}/api
+    std::string api_base() const;      // https://127.0.0.1:{port}/api
     std::string https_origin() const;  // https://127.0.0.1:{port}
     std::string http_origin() const;   // http://127.0.0.1:{plain port}
     std::filesystem::path ca_file() const;
@@ -87,7 +86,8 @@ public:
     void set_presets(nlohmann::json elements);  // raw list elements, as the service would send them
     void set_user(nlohmann::json user);
     // Adds a finished production with one output file of `size` pattern bytes.
-    std::string add_done_production(const std::string& title, const std::string& filename, std::uint64_t size);
+    std::string add_done_production(const std::string& title, const std::string& filename,
+                                    std::uint64_t size);
     nlohmann::json production(const std::string& uuid) const;
     void set_production(const std::string& uuid, nlohmann::json record);
     bool has_production(const std::string& uuid) const;

@@ -16,8 +16,10 @@ int main(int argc, char** argv) {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarnwick-fake-auphonic";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--port") port = std::atoi(argv[i + 1]);
-        else if (option == "--folder") folder = argv[i + 1];
+        if (option == "--port")
+            port = std::atoi(argv[i + 1]);
+        else if (option == "--folder")
+            folder = argv[i + 1];
     }
     sigset_t signals;
     sigemptyset(&signals);
@@ -27,7 +29,9 @@ int main(int argc, char** argv) {
 
     tarnwick::testing::FakeAuphonic service(folder, port);
     service.set_presets(nlohmann::json::array(
-        {{{"preset_name", "Podcast speech"}, {"uuid", "preset-podcast"}, {"is_multitrack", false},
+        {{{"preset_name", "Podcast speech"},
+          {"uuid", "preset-podcast"},
+          {"is_multitrack", false},
           {"output_files", {{{"format", "mp3"}, {"bitrate", 192}}}}},
          {{"preset_name", "Interview mix"}, {"uuid", "preset-interview"}, {"is_multitrack", true}}}));
     service.add_done_production("Earlier episode", "earlier-episode.mp3", 64 * 1024);

@@ -10,9 +10,9 @@ namespace tarnwick::testing {
 struct TestCertificates {
     explicit TestCertificates(const std::filesystem::path& folder);
 
-    std::filesystem::path ca_file;      // PEM, trust anchor for clients
-    std::filesystem::path cert_file;    // PEM, server certificate
-    std::filesystem::path key_file;     // PEM, server private key
+    std::filesystem::path ca_file;    // PEM, trust anchor for clients
+    std::filesystem::path cert_file;  // PEM, server certificate
+    std::filesystem::path key_file;   // PEM, server private key
 };
 
 }  // namespace tarnwick::testing

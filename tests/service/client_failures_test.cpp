@@ -1,6 +1,6 @@
 // Every failure of an API call, produced through the real HTTP stack.
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "client_fixture.h"
@@ -21,9 +21,11 @@ TEST_F(ClientTest, RepliesThatFail) {
         {Fault::reply(200, {{"error_message", "Credits exhausted."}, {"data", {{"username", "x"}}}}),
          "Auphonic rejected the request at user.json: Credits exhausted."},
         {Fault::reply(404, {{"error_message", ""}}), "Auphonic rejected the request at user.json: Not Found"},
-        {Fault::reply(503, json::object()), "Auphonic rejected the request at user.json: Service Unavailable"},
+        {Fault::reply(503, json::object()),
+         "Auphonic rejected the request at user.json: Service Unavailable"},
         // Raw text, so that the members arrive in this order.
-        {Fault::raw(200, R"({"form_errors": {"title": ["Too long.", "Bad characters."], "bitrate": "Invalid."}})",
+        {Fault::raw(200,
+                    R"({"form_errors": {"title": ["Too long.", "Bad characters."], "bitrate": "Invalid."}})",
                     "application/json"),
          "Auphonic rejected the request at user.json: title: Too long., Bad characters.; bitrate: Invalid."},
         {Fault::raw(400, R"({"form_errors": {"zeta": [1, 2], "alpha": "x"}, "error_message": "ignored"})",
@@ -33,7 +35,8 @@ TEST_F(ClientTest, RepliesThatFail) {
          "Auphonic returned an unreadable response at user.json."},
         {Fault::raw(502, "<html><body>Bad gateway</body></html>", "text/html"),
          "Auphonic returned an unreadable response at user.json."},
-        {Fault::raw(200, "[1, 2, 3]", "application/json"), "Auphonic returned an unreadable response at user.json."},
+        {Fault::raw(200, "[1, 2, 3]", "application/json"),
+         "Auphonic returned an unreadable response at user.json."},
         {Fault::raw(200, "", "application/json"), "Auphonic returned an unreadable response at user.json."},
     };
     auto client = make_client();
@@ -44,11 +47,11 @@ TEST_F(ClientTest, RepliesThatFail) {
 }
 
 TEST_F(ClientTest, FormErrorsKeepTheServiceOrder) {
-    const nlohmann::ordered_json reply =
-        nlohmann::ordered_json::parse(R"({"form_errors": {"z": ["a", 3], "b": {"k": 1}}, "error_message": "e"})");
+    const nlohmann::ordered_json reply = nlohmann::ordered_json::parse(
+        R"({"form_errors": {"z": ["a", 3], "b": {"k": 1}}, "error_message": "e"})");
     EXPECT_EQ(AuphonicClient::error_text(reply, "Fallback"), R"(z: a, 3; b: {"k":1})");
-    EXPECT_EQ(AuphonicClient::error_text(nlohmann::ordered_json::parse(R"({"form_errors": {}, "error_message": "e"})"),
-                                         "Fallback"),
+    EXPECT_EQ(AuphonicClient::error_text(
+                  nlohmann::ordered_json::parse(R"({"form_errors": {}, "error_message": "e"})"), "Fallback"),
               "e");
     EXPECT_EQ(AuphonicClient::error_text(nlohmann::ordered_json::object(), "Fallback"), "Fallback");
 }
@@ -72,7 +75,8 @@ TEST_F(ClientTest, NetworkFailuresNameThePath) {
     // A server whose certificate the system store does not trust.
     AuphonicClient untrusted(TEST_KEY, 5, {service.api_base(), ""});
     const std::string tls = error_of([&] { untrusted.all_presets(); });
-    EXPECT_EQ(tls.rfind("Network request failed at presets.json?limit=100&preset_type=all_presets: ", 0), 0u) << tls;
+    EXPECT_EQ(tls.rfind("Network request failed at presets.json?limit=100&preset_type=all_presets: ", 0), 0u)
+        << tls;
     EXPECT_TRUE(service.requests().empty());
 
     for (const auto& message : {refused, tls}) EXPECT_EQ(message.find(TEST_KEY), std::string::npos);
@@ -95,7 +99,8 @@ TEST_F(ClientTest, RedirectsAreFollowedWithTheKeyOnlyOnTheApiHost) {
     service.script("GET", "moved/user.json", Fault::reply(200, {{"data", {{"username", "moved"}}}}));
     EXPECT_EQ(client->user()["username"], "moved");
     // Another host name for the same server, and plain HTTP: no key.
-    const std::string other_host = "https://localhost:" + std::to_string(service.port()) + "/api/elsewhere.json";
+    const std::string other_host =
+        "https://localhost:" + std::to_string(service.port()) + "/api/elsewhere.json";
     service.script("GET", "user.json", Fault::redirect(307, other_host));
     service.script("GET", "elsewhere.json", Fault::redirect(301, service.http_origin() + "/api/plain.json"));
     service.script("GET", "plain.json", Fault::reply(200, {{"data", {{"username", "plain"}}}}));

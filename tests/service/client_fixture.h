@@ -20,8 +20,8 @@ protected:
     ClientTest() : service(dir / "certs") {}
 
     std::unique_ptr<AuphonicClient> make_client(int timeout = 5) {
-        return std::make_unique<AuphonicClient>(TEST_KEY, timeout,
-                                                ServiceEndpoint{service.api_base(), service.ca_file().string()});
+        return std::make_unique<AuphonicClient>(
+            TEST_KEY, timeout, ServiceEndpoint{service.api_base(), service.ca_file().string()});
     }
 
     std::filesystem::path write_file(const std::string& name, const std::string& content) {

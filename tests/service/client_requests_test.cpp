@@ -12,7 +12,8 @@ TEST_F(ClientTest, PresetsAreRequestedOnceSortedAndNormalised) {
                                 "@{Name=Alpha legacy; Uuid=a1; IsMultitrack=True}",
                                 "@{Name=No identifier}",
                                 {{"preset_name", "Alpha"}, {"uuid", "a2"}}});
-    for (int i = 0; i < 97; ++i) presets.push_back({{"preset_name", "zz " + std::to_string(i)}, {"uuid", "z"}});
+    for (int i = 0; i < 97; ++i)
+        presets.push_back({{"preset_name", "zz " + std::to_string(i)}, {"uuid", "z"}});
     presets.push_back({{"preset_name", "aaa the 101st"}, {"uuid", "late"}});
     service.set_presets(presets);
 
@@ -46,8 +47,9 @@ TEST_F(ClientTest, ListsAndAccountDefaultWhenDataIsAbsent) {
 TEST_F(ClientTest, CreateSingleWithOutputDetailsAndArtwork) {
     const auto cover = write_file("Cover.PNG", "\x89PNG fake image");
     auto client = make_client();
-    const json details = {{"metadata", {{"artist", "Ann"}, {"album", ""}, {"title", "Ignored"}, {"genre", "x"}}},
-                          {"image", cover.string()}};
+    const json details = {
+        {"metadata", {{"artist", "Ann"}, {"album", ""}, {"title", "Ignored"}, {"genre", "x"}}},
+        {"image", cover.string()}};
     const json output = {{"format", "aac"}, {"ending", "m4a"}, {"bitrate", 128}};
     const auto record =
         client->create_single("Episode 1", "preset-9", json{{"denoise", true}}, output, details);
@@ -60,14 +62,15 @@ TEST_F(ClientTest, CreateSingleWithOutputDetailsAndArtwork) {
     ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[0].method + " " + requests[0].target, "POST /api/productions.json");
     EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
-    EXPECT_EQ(json::parse(requests[0].body),
-              (json{{"metadata", {{"title", "Episode 1"}, {"artist", "Ann"}}},
-                    {"preset", "preset-9"},
-                    {"algorithms", {{"denoise", true}}},
-                    {"output_files", json::array({output})}}));
-    EXPECT_EQ(requests[1].method + " " + requests[1].target, "DELETE /api/production/" + uuid + "/output_files.json");
+    EXPECT_EQ(json::parse(requests[0].body), (json{{"metadata", {{"title", "Episode 1"}, {"artist", "Ann"}}},
+                                                   {"preset", "preset-9"},
+                                                   {"algorithms", {{"denoise", true}}},
+                                                   {"output_files", json::array({output})}}));
+    EXPECT_EQ(requests[1].method + " " + requests[1].target,
+              "DELETE /api/production/" + uuid + "/output_files.json");
     EXPECT_TRUE(requests[1].body.empty());
-    EXPECT_EQ(requests[2].method + " " + requests[2].target, "POST /api/production/" + uuid + "/output_files.json");
+    EXPECT_EQ(requests[2].method + " " + requests[2].target,
+              "POST /api/production/" + uuid + "/output_files.json");
     EXPECT_EQ(json::parse(requests[2].body), json::array({output}));
     EXPECT_EQ(requests[3].method + " " + requests[3].target, "GET /api/production/" + uuid + ".json");
     EXPECT_EQ(requests[4].method + " " + requests[4].target, "POST /api/production/" + uuid + "/upload.json");
@@ -90,7 +93,8 @@ TEST_F(ClientTest, CreateSingleMinimalSendsOnlyTheTitle) {
 TEST_F(ClientTest, CoverImageIsCheckedBeforeAnythingIsSent) {
     write_file("cover.gif", "GIF89a");
     auto client = make_client();
-    for (const auto& image : std::vector<std::string>{(dir / "cover.gif").string(), (dir / "missing.jpg").string()}) {
+    for (const auto& image :
+         std::vector<std::string>{(dir / "cover.gif").string(), (dir / "missing.jpg").string()}) {
         EXPECT_EQ(error_of([&] {
                       client->create_single("T", "", json::object(), std::nullopt, json{{"image", image}});
                   }),
@@ -124,17 +128,23 @@ TEST_F(ClientTest, OutputConfirmation) {
     };
     const std::string format_error =
         "Auphonic did not confirm the selected output format. Processing has not started.";
-    const std::string bitrate_error = "Auphonic did not confirm the selected bitrate. Processing has not started.";
+    const std::string bitrate_error =
+        "Auphonic did not confirm the selected bitrate. Processing has not started.";
     const std::string type_error =
         "Auphonic did not confirm the selected output file type. Processing has not started.";
     const std::vector<Case> cases = {
         {{{"format", "mp3"}, {"bitrate", 320}}, json::array({{{"format", "mp3"}, {"bitrate", "320"}}}), ""},
         {{{"format", "mp3"}, {"bitrate", 320}}, json::array({{{"format", "mp3"}, {"bitrate", 320}}}), ""},
-        {{{"format", "mp3"}, {"bitrate", 320}}, json::array({{{"format", "mp3"}, {"bitrate", 192}}}), bitrate_error},
+        {{{"format", "mp3"}, {"bitrate", 320}},
+         json::array({{{"format", "mp3"}, {"bitrate", 192}}}),
+         bitrate_error},
         {{{"format", "mp3"}, {"bitrate", 320}}, json::array({{{"format", "mp3"}}}), bitrate_error},
         {{{"format", "aac"}, {"ending", "m4a"}}, json::array({{{"format", "aac"}, {"ending", "m4a"}}}), ""},
-        {{{"format", "aac"}, {"ending", "m4a"}}, json::array({{{"format", "aac"}, {"filename", "x.m4a"}}}), ""},
-        {{{"format", "aac"}, {"ending", "m4a"}}, json::array({{{"format", "aac"}, {"filename", "x.mp4"}}}),
+        {{{"format", "aac"}, {"ending", "m4a"}},
+         json::array({{{"format", "aac"}, {"filename", "x.m4a"}}}),
+         ""},
+        {{{"format", "aac"}, {"ending", "m4a"}},
+         json::array({{{"format", "aac"}, {"filename", "x.mp4"}}}),
          type_error},
         {{{"format", "flac"}}, json::array({{{"format", "mp3"}}}), format_error},
         {{{"format", "flac"}}, json::array({{{"format", "flac"}}, {{"format", "mp3"}}}), format_error},
@@ -161,7 +171,8 @@ TEST_F(ClientTest, EnsureOutputFileAddsMp3OnlyWhenNoneListed) {
     const auto requests = service.requests();
     EXPECT_EQ(requests[1].method + " " + requests[1].target, "GET /api/production/" + uuid + ".json");
     EXPECT_EQ(requests[2].method + " " + requests[2].target, "POST /api/production/" + uuid + ".json");
-    EXPECT_EQ(json::parse(requests[2].body), (json{{"output_files", {{{"format", "mp3"}, {"bitrate", 320}}}}}));
+    EXPECT_EQ(json::parse(requests[2].body),
+              (json{{"output_files", {{{"format", "mp3"}, {"bitrate", 320}}}}}));
 
     service.clear_requests();
     EXPECT_FALSE(client->ensure_output_file(uuid));  // now listed
@@ -176,8 +187,8 @@ TEST_F(ClientTest, EnsureOutputFileAddsMp3OnlyWhenNoneListed) {
 TEST_F(ClientTest, StartOrConfirm) {
     auto client = make_client();
     const std::string uuid = client->create_single("T", "", json::object(), std::nullopt)["uuid"];
-    const std::string refused = "Auphonic rejected the request at production/" + uuid +
-                                "/start.json: Production is incomplete.";
+    const std::string refused =
+        "Auphonic rejected the request at production/" + uuid + "/start.json: Production is incomplete.";
     // Nothing uploaded, no outputs: the service refuses and the record explains why.
     EXPECT_EQ(error_of([&] { client->start_or_confirm(uuid); }),
               "Auphonic created the production but still reports it as incomplete. It is missing an uploaded "
@@ -193,11 +204,13 @@ TEST_F(ClientTest, StartOrConfirm) {
         {{{"status", 9}, {"status_string", " Waiting "}}, ""},
         {{{"status", 3}}, ""},
         {{{"status", 0}, {"input_file", "a.wav"}, {"output_files", {{{"format", "mp3"}}}}},
-         "Auphonic created the production but still reports it as incomplete. It is missing required production "
+         "Auphonic created the production but still reports it as incomplete. It is missing required "
+         "production "
          "data. Review the selected file and Output settings, then retry. Auphonic's start response was: " +
              refused},
         {{{"status", 9}, {"status_string", "Incomplete"}, {"input_file", "a.wav"}},
-         "Auphonic created the production but still reports it as incomplete. It is missing an output format. "
+         "Auphonic created the production but still reports it as incomplete. It is missing an output "
+         "format. "
          "Review the selected file and Output settings, then retry. Auphonic's start response was: " +
              refused},
         {{{"status", 2}, {"status_string", "Error"}}, ""},
@@ -213,8 +226,11 @@ TEST_F(ClientTest, StartOrConfirm) {
     }
 
     // A start that works returns nothing, and the body-less POST has no content type.
-    service.set_production(uuid, json{{"uuid", uuid}, {"status", 9}, {"input_file", "a.wav"},
-                                      {"output_files", {{{"format", "mp3"}}}}, {"metadata", json::object()}});
+    service.set_production(uuid, json{{"uuid", uuid},
+                                      {"status", 9},
+                                      {"input_file", "a.wav"},
+                                      {"output_files", {{{"format", "mp3"}}}},
+                                      {"metadata", json::object()}});
     service.clear_requests();
     EXPECT_FALSE(client->start_or_confirm(uuid));
     const auto requests = service.requests();
@@ -224,7 +240,8 @@ TEST_F(ClientTest, StartOrConfirm) {
 }
 
 TEST_F(ClientTest, PresetManagement) {
-    service.set_presets(json::array({{{"preset_name", "Old"}, {"uuid", "p1"}, {"algorithms", {{"denoise", true}}}}}));
+    service.set_presets(
+        json::array({{{"preset_name", "Old"}, {"uuid", "p1"}, {"algorithms", {{"denoise", true}}}}}));
     auto client = make_client();
     const json created = client->create_preset("Multi", json{{"leveler", true}}, json{{"format", "wav"}},
                                                std::vector<Track>{});
@@ -240,9 +257,9 @@ TEST_F(ClientTest, PresetManagement) {
     std::vector<std::string> sent;
     for (const auto& r : requests) sent.push_back(r.method + " " + r.target);
     EXPECT_EQ(sent, (std::vector<std::string>{
-                        "POST /api/presets.json", "POST /api/preset/p1.json", "POST /api/preset/p1/algorithms.json",
-                        "DELETE /api/preset/p1/output_files.json", "POST /api/preset/p1/output_files.json",
-                        "DELETE /api/preset/p1.json"}));
+                        "POST /api/presets.json", "POST /api/preset/p1.json",
+                        "POST /api/preset/p1/algorithms.json", "DELETE /api/preset/p1/output_files.json",
+                        "POST /api/preset/p1/output_files.json", "DELETE /api/preset/p1.json"}));
     EXPECT_EQ(json::parse(requests[0].body), (json{{"preset_name", "Multi"},
                                                    {"algorithms", {{"leveler", true}}},
                                                    {"output_files", {{{"format", "wav"}}}},

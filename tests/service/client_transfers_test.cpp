@@ -1,7 +1,7 @@
 // Uploads, downloads and a production's whole life against the local service.
-#include "client_fixture.h"
-
 #include <mutex>
+
+#include "client_fixture.h"
 
 namespace tarnwick {
 namespace {
@@ -52,8 +52,9 @@ TEST_F(ClientTest, ProductionLifeCycleFromCreateToDownload) {
     EXPECT_EQ(read_file(destination), testing::FakeAuphonic::pattern_content(file["filename"], 1000));
 
     const auto requests = service.requests();
-    const auto upload = std::find_if(requests.begin(), requests.end(),
-                                     [](const auto& r) { return r.path.find("/upload.json") != std::string::npos; });
+    const auto upload = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
+        return r.path.find("/upload.json") != std::string::npos;
+    });
     ASSERT_NE(upload, requests.end());
     ASSERT_EQ(upload->parts.size(), 1u);
     EXPECT_EQ(upload->parts[0].name, "input_file");
@@ -112,7 +113,8 @@ TEST_F(ClientTest, ConnectionResetDuringUploadFailsAfterTheAnnouncerStopped) {
     service.script("POST", "production/" + uuid + "/upload.json", Fault::reset_after(512 * 1024));
     Messages messages;
     const std::string message = error_of([&] { client->upload_single(uuid, input, messages.callback()); });
-    EXPECT_EQ(message.rfind("Network request failed at production/" + uuid + "/upload.json: ", 0), 0u) << message;
+    EXPECT_EQ(message.rfind("Network request failed at production/" + uuid + "/upload.json: ", 0), 0u)
+        << message;
     const std::size_t count = messages.snapshot().size();
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(messages.snapshot().size(), count) << "no announcement after the failure";
@@ -145,7 +147,8 @@ TEST_F(ClientTest, DownloadWritesTheWholeFileAndKeyGoesOnlyToTheApiHost) {
         service.clear_requests();
         const auto destination = dir / ("copy" + std::to_string(n++) + ".mp3");
         client->download(url, destination);
-        EXPECT_EQ(read_file(destination), testing::FakeAuphonic::pattern_content("big.mp3", 3 * 1024 * 1024 + 11));
+        EXPECT_EQ(read_file(destination),
+                  testing::FakeAuphonic::pattern_content("big.mp3", 3 * 1024 * 1024 + 11));
         const auto requests = service.requests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].has_header("Authorization"), keyed) << url;
@@ -172,8 +175,9 @@ TEST_F(ClientTest, FailedDownloadsLeaveNoFileAndNeverTouchAnExistingOne) {
               "The destination already exists. Choose a different file name.");
     EXPECT_EQ(read_file(existing), "keep me");
 
-    EXPECT_EQ(error_of([&] { client->download(service.https_origin() + "/download/none/x.mp3", dir / "a.mp3"); }),
-              "Download failed: the server answered 404 Not Found.");
+    EXPECT_EQ(
+        error_of([&] { client->download(service.https_origin() + "/download/none/x.mp3", dir / "a.mp3"); }),
+        "Download failed: the server answered 404 Not Found.");
     EXPECT_FALSE(std::filesystem::exists(dir / "a.mp3"));
     EXPECT_EQ(error_of([&] { client->download(service.https_origin() + "/download/none/x.mp3", existing); }),
               "Download failed: the server answered 404 Not Found.");

@@ -37,13 +37,14 @@ TEST(MultipartBodyTest, EncodesFilesInOrderWithExactLength) {
     std::smatch match;
     ASSERT_TRUE(std::regex_match(type, match, std::regex("multipart/form-data; boundary=(\\S+)")));
     const std::string boundary = match[1];
-    const std::string expected = "--" + boundary +
-                                 "\r\nContent-Disposition: form-data; name=\"host\"; filename=\"a.wav\"\r\n\r\n"
-                                 "first\r\n--content\r\n--" +
-                                 boundary +
-                                 "\r\nContent-Disposition: form-data; name=\"guest %222%22\"; "
-                                 "filename=\"b%0D%0A.wav\"\r\n\r\n\r\n--" +
-                                 boundary + "--\r\n";
+    const std::string expected =
+        "--" + boundary +
+        "\r\nContent-Disposition: form-data; name=\"host\"; filename=\"a.wav\"\r\n\r\n"
+        "first\r\n--content\r\n--" +
+        boundary +
+        "\r\nContent-Disposition: form-data; name=\"guest %222%22\"; "
+        "filename=\"b%0D%0A.wav\"\r\n\r\n\r\n--" +
+        boundary + "--\r\n";
     EXPECT_EQ(body.total_length(), expected.size());
     for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1 << 16}}) {
         MultipartBody again({{"host", "a.wav", dir / "a.wav"}, {"guest \"2\"", "b\r\n.wav", dir / "b.wav"}});

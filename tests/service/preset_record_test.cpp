@@ -15,16 +15,18 @@ TEST(PresetRecordTest, ObjectFormKeepsOnlyWellFormedDetails) {
         {"algorithms", {{"denoise", true}}},
         {"speech_recognition",
          {{"type", "whisper"}, {"uuid", "  "}, {"language", "en"}, {"shownotes", true}, {"extra", 1}}},
-        {"output_files",
-         json::array({{{"format", "mp3"}, {"bitrate", 128}}, {{"format", "aac"}, {"ending", "m4a"}}, "junk",
-                      {{"format", 5}}})}};
+        {"output_files", json::array({{{"format", "mp3"}, {"bitrate", 128}},
+                                      {{"format", "aac"}, {"ending", "m4a"}},
+                                      "junk",
+                                      {{"format", 5}}})}};
     const auto record = normalize_preset(element);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->preset_name, "Speech");
     EXPECT_EQ(record->uuid, "u1");
     EXPECT_TRUE(record->is_multitrack);
     EXPECT_EQ(record->algorithms, (json{{"denoise", true}}));
-    EXPECT_EQ(record->speech_recognition, (json{{"type", "whisper"}, {"language", "en"}, {"shownotes", true}}));
+    EXPECT_EQ(record->speech_recognition,
+              (json{{"type", "whisper"}, {"language", "en"}, {"shownotes", true}}));
     ASSERT_TRUE(record->output_files);
     EXPECT_EQ(*record->output_files,
               (std::vector<json>{{{"format", "mp3"}}, {{"format", "aac"}, {"ending", "m4a"}}}));
@@ -73,8 +75,13 @@ TEST(PresetRecordTest, LegacyTextForm) {
 
 TEST(PresetRecordTest, SortFoldsCaseAndKeepsServiceOrderForEqualNames) {
     std::vector<PresetRecord> presets;
-    for (const auto& [name, uuid] : std::vector<std::pair<std::string, std::string>>{
-             {"beta", "1"}, {"Alpha", "2"}, {"ÉCHO", "3"}, {"alpha", "4"}, {"ALPHA", "5"}, {"écho", "6"}, {"Beta", "7"}}) {
+    for (const auto& [name, uuid] : std::vector<std::pair<std::string, std::string>>{{"beta", "1"},
+                                                                                     {"Alpha", "2"},
+                                                                                     {"ÉCHO", "3"},
+                                                                                     {"alpha", "4"},
+                                                                                     {"ALPHA", "5"},
+                                                                                     {"écho", "6"},
+                                                                                     {"Beta", "7"}}) {
         PresetRecord record;
         record.preset_name = name;
         record.uuid = uuid;

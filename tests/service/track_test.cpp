@@ -33,11 +33,13 @@ TEST(TrackTest, BodyObjectLetsOwnSettingsWinAndOmitsEmptyAlgorithms) {
     EXPECT_EQ(plain.to_json(), (json{{"type", "multitrack"}, {"id", "a"}}));
 
     Track tuned{"b.wav", "b", "foreground", "soft", 0, json{{"compressor", "hard"}, {"denoise", false}}};
-    EXPECT_EQ(tuned.to_json(),
-              (json{{"type", "multitrack"},
-                    {"id", "b"},
-                    {"algorithms",
-                     {{"backforeground", "foreground"}, {"compressor", "hard"}, {"gain", 0}, {"denoise", false}}}}));
+    EXPECT_EQ(
+        tuned.to_json(),
+        (json{
+            {"type", "multitrack"},
+            {"id", "b"},
+            {"algorithms",
+             {{"backforeground", "foreground"}, {"compressor", "hard"}, {"gain", 0}, {"denoise", false}}}}));
 }
 
 }  // namespace

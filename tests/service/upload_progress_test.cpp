@@ -50,8 +50,8 @@ TEST(UploadProgressTest, QuickUploadOnlyOpens) {
     std::ofstream(dir / "take one.wav") << "audio";
     Messages messages;
     {
-        UploadProgress progress({{"input_file", "take one.wav", dir / "take one.wav"}}, "Uploading take one.wav",
-                                messages.callback(), 10s);
+        UploadProgress progress({{"input_file", "take one.wav", dir / "take one.wav"}},
+                                "Uploading take one.wav", messages.callback(), 10s);
         const auto started = std::chrono::steady_clock::now();
         {
             UploadScope scope(progress);
@@ -70,8 +70,8 @@ TEST(UploadProgressTest, AnnouncesRisingPercentagesThenFinishing) {
     std::ofstream(dir / "a.wav") << std::string(5000, 'a');
     std::ofstream(dir / "b.wav") << std::string(5000, 'b');
     Messages messages;
-    UploadProgress progress({{"a", "a.wav", dir / "a.wav"}, {"b", "b.wav", dir / "b.wav"}}, "Uploading 2 tracks",
-                            messages.callback(), 40ms);
+    UploadProgress progress({{"a", "a.wav", dir / "a.wav"}, {"b", "b.wav", dir / "b.wav"}},
+                            "Uploading 2 tracks", messages.callback(), 40ms);
     MultipartBody& body = progress.enter();
     char buffer[1000];
     while (body.read(buffer, sizeof buffer) > 0) std::this_thread::sleep_for(30ms);
