@@ -63,13 +63,15 @@ std::string context_description(wxWindow* control) {
     if (record != nullptr && record->_context_help_provider) {
         text = record->_context_help_provider();
     } else {
-        text = trimmed(record != nullptr && record->_context_help_text ? *record->_context_help_text
-                                                                       : control->GetHelpText().utf8_string());
+        text =
+            trimmed(record != nullptr && record->_context_help_text ? *record->_context_help_text
+                                                                    : control->GetHelpText().utf8_string());
         if (text.empty()) text = fallback_for(control);
     }
     if (is_editable_text(control)) text += std::string("\n\n") + EDITABLE_FIELD_NOTE;
     if (record != nullptr && record->_main_shortcut) {
-        const char* action = dynamic_cast<wxButton*>(control) ? "activates this button" : "moves to this control";
+        const char* action =
+            dynamic_cast<wxButton*>(control) ? "activates this button" : "moves to this control";
         text += "\n\nShortcut: " + *record->_main_shortcut + " " + action + " from the main window.";
     }
     return text;

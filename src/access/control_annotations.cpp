@@ -1,8 +1,8 @@
 #include "access/control_annotations.h"
 
-#include <unordered_map>
-
 #include <wx/window.h>
+
+#include <unordered_map>
 
 namespace tarnwick {
 

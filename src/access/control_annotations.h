@@ -3,12 +3,12 @@
 // The accessibility record each named control carries: created on first use,
 // dropped when the control's window is destroyed. GUI thread only.
 
+#include <wx/stattext.h>
+#include <wx/weakref.h>
+
 #include <functional>
 #include <optional>
 #include <string>
-
-#include <wx/stattext.h>
-#include <wx/weakref.h>
 
 #include "platform/accessible_annotation.h"
 

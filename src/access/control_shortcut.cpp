@@ -44,17 +44,20 @@ void set_control_shortcut(wxWindow* control, const std::string& shortcut) {
     ControlAnnotations& record = annotations(control);
     record._main_shortcut = shortcut;
 
-    wxControl* label = dynamic_cast<wxButton*>(control) ? static_cast<wxControl*>(dynamic_cast<wxButton*>(control))
-                                                         : static_cast<wxControl*>(record._field_label.get());
+    wxControl* label = dynamic_cast<wxButton*>(control)
+                           ? static_cast<wxControl*>(dynamic_cast<wxButton*>(control))
+                           : static_cast<wxControl*>(record._field_label.get());
     if (label != nullptr) {
         if (!record._shortcut_label_text) record._shortcut_label_text = label->GetLabelText().utf8_string();
         std::string key = shortcut;
         if (key.rfind("Alt+", 0) == 0) key.erase(0, 4);
-        label->SetLabel(mark_mnemonic(wxString::FromUTF8(*record._shortcut_label_text), wxString::FromUTF8(key)));
+        label->SetLabel(
+            mark_mnemonic(wxString::FromUTF8(*record._shortcut_label_text), wxString::FromUTF8(key)));
     }
 
     const platform::NativeHandle handle = platform::accessible_handle(control);
-    const platform::NativeHandle label_handle = label != nullptr && label != control ? label->GetHandle() : nullptr;
+    const platform::NativeHandle label_handle =
+        label != nullptr && label != control ? label->GetHandle() : nullptr;
     try {
         platform::set_window_accessible_shortcut(handle, shortcut, label_handle);
     } catch (const std::exception& error) {

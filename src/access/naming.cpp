@@ -1,14 +1,10 @@
 // Naming, help texts and the select-on-focus behaviour of controls.
 #include "access/naming.h"
 
-#include <algorithm>
-#include <stdexcept>
-#include <vector>
-
 #include <wx/bookctrl.h>
 #include <wx/button.h>
-#include <wx/cshelp.h>
 #include <wx/choice.h>
+#include <wx/cshelp.h>
 #include <wx/dataview.h>
 #include <wx/dialog.h>
 #include <wx/listbox.h>
@@ -18,6 +14,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
 
 #include "access/control_annotations.h"
 #include "access/help_tables.h"
@@ -113,15 +113,17 @@ wxWindow* name(wxWindow* control, const std::string& accessible_name, const std:
     return control;
 }
 
-wxTextCtrl* named_text_control(wxWindow* parent, const std::string& accessible_name, const std::string& help_text,
-                               const wxString& value, long style, const wxString& window_name) {
+wxTextCtrl* named_text_control(wxWindow* parent, const std::string& accessible_name,
+                               const std::string& help_text, const wxString& value, long style,
+                               const wxString& window_name) {
     // Created before the field: the native order of siblings follows creation,
     // and a screen reader that names a field from the text before it finds this.
     auto* label = new wxStaticText(parent, wxID_ANY, wxString());
     label->SetLabelText(wxString::FromUTF8(accessible_name) + ":");
     label->Hide();
-    auto* field = new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxDefaultSize, style,
-                                 wxDefaultValidator, window_name.empty() ? wxString(wxTextCtrlNameStr) : window_name);
+    auto* field =
+        new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxDefaultSize, style, wxDefaultValidator,
+                       window_name.empty() ? wxString(wxTextCtrlNameStr) : window_name);
     name(field, accessible_name, help_text);
     annotations(field)._field_label = label;
     return field;
@@ -141,7 +143,9 @@ void add_labeled(wxWindow* parent, wxSizer* sizer, const wxString& label, wxWind
     sizer->Add(control, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
 }
 
-void set_context_help_text(wxWindow* control, const std::string& text) { apply_help_text(control, text); }
+void set_context_help_text(wxWindow* control, const std::string& text) {
+    apply_help_text(control, text);
+}
 
 wxChoice* set_choice_help(wxChoice* choice) {
     const std::string key = choice->GetName().utf8_string();

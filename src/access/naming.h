@@ -4,12 +4,12 @@
 // control of the program is created through these. GUI thread only.
 // Annotation failures are logged at error level (never shown, never thrown).
 
+#include <wx/string.h>
+
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <wx/string.h>
 
 class wxWindow;
 class wxTextCtrl;

@@ -1,14 +1,14 @@
 #include "access/window_identity.h"
 
-#include <cstdlib>
-#include <memory>
-#include <string>
-#include <unordered_map>
-
 #include <wx/app.h>
 #include <wx/eventfilter.h>
 #include <wx/log.h>
 #include <wx/window.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "app/app_identity.h"
 #include "platform/window_identity_platform.h"

@@ -3,11 +3,11 @@
 // Whether a screen reader runs for this user, asked afresh on every call so
 // that one started or stopped mid-run is noticed. Any thread; never throws.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
-
-#include <sys/types.h>
 
 namespace tarnwick::platform {
 

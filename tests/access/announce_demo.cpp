@@ -37,7 +37,8 @@ public:
             set_status("Upload finished for production one.");
             second_.StartOnce(300);
         });
-        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { set_status("Processing complete. Three files downloaded."); });
+        Bind(wxEVT_TIMER,
+             [this](wxTimerEvent&) { set_status("Processing complete. Three files downloaded."); });
         start->SetFocus();
     }
 

@@ -2,7 +2,6 @@
 // announcement fallback through notify, and the window identity.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -126,7 +125,8 @@ TEST_F(AnnouncementTest, NotifyWithoutScreenReaderRaisesTheAtkAnnouncementOnTheC
     platform::set_speech_selector_factory([] { return std::make_unique<NoScreenReader>(); });
     std::vector<std::string> heard;
     AtkObject* accessible = gtk_widget_get_accessible(status->GetHandle());
-    const gulong handler = g_signal_connect(accessible, "announcement", G_CALLBACK(record_announcement), &heard);
+    const gulong handler =
+        g_signal_connect(accessible, "announcement", G_CALLBACK(record_announcement), &heard);
 
     status->SetLabel("Ready.");
     notify(status, "  Ready.\n");

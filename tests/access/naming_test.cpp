@@ -1,8 +1,9 @@
 // Accessible names, shortcuts and help texts of controls, checked on the ATK
 // objects that AT-SPI reads.
+#include "access/naming.h"
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -21,7 +22,6 @@
 #include "access/control_annotations.h"
 #include "access/help_tables.h"
 #include "access/help_topics.h"
-#include "access/naming.h"
 #include "support/gui_test_support.h"
 
 namespace tarnwick {
@@ -43,7 +43,9 @@ private:
     wxLog* previous_;
 };
 
-AtkObject* accessible_of(GtkWidget* widget) { return gtk_widget_get_accessible(widget); }
+AtkObject* accessible_of(GtkWidget* widget) {
+    return gtk_widget_get_accessible(widget);
+}
 std::string atk_name(GtkWidget* widget) {
     const char* name = atk_object_get_name(accessible_of(widget));
     return name ? name : "";
@@ -149,8 +151,9 @@ TEST_F(NamingTest, TablesWinOverTheCreatorsHelpText) {
 
 TEST_F(NamingTest, SelectOnFocusOnlyForEditableFieldsAndOnlyFromTheKeyboard) {
     auto* editable = name(new wxTextCtrl(panel, wxID_ANY, "keep me"), "Editable");
-    auto* read_only = name(new wxTextCtrl(panel, wxID_ANY, "fixed", wxDefaultPosition, wxDefaultSize, wxTE_READONLY),
-                           "Read only");
+    auto* read_only =
+        name(new wxTextCtrl(panel, wxID_ANY, "fixed", wxDefaultPosition, wxDefaultSize, wxTE_READONLY),
+             "Read only");
     EXPECT_TRUE(annotations(editable)._select_on_focus_bound);
     const ControlAnnotations* read_only_record = find_annotations(read_only);
     EXPECT_TRUE(read_only_record != nullptr && !read_only_record->_select_on_focus_bound);
@@ -198,14 +201,16 @@ TEST_P(ButtonMnemonicTest, LabelAndKeybinding) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ButtonMnemonicTest,
-    ::testing::Values(
-        MnemonicCase{"Browse for singletrack audio or video file", {"Alt+B"},
-                     "&Browse for singletrack audio or video file", "<Alt>b"},
-        MnemonicCase{"Production title", {"Alt+T"}, "Produc&tion title", "<Alt>t"},
-        MnemonicCase{"Start", {"Alt+Q"}, "Start (&Q)", "<Alt>q"},
-        MnemonicCase{"Download", {"Alt+D", "Alt+D", "Alt+D"}, "&Download", "<Alt>d"},
-        MnemonicCase{"Save & close", {"Alt+C"}, "Save && &close", "<Alt>c"},
-        MnemonicCase{"Open outputs folder", {"Alt+O", "Alt+F"}, "Open outputs &folder", "<Alt>f"}));
+    ::testing::Values(MnemonicCase{"Browse for singletrack audio or video file",
+                                   {"Alt+B"},
+                                   "&Browse for singletrack audio or video file",
+                                   "<Alt>b"},
+                      MnemonicCase{"Production title", {"Alt+T"}, "Produc&tion title", "<Alt>t"},
+                      MnemonicCase{"Start", {"Alt+Q"}, "Start (&Q)", "<Alt>q"},
+                      MnemonicCase{"Download", {"Alt+D", "Alt+D", "Alt+D"}, "&Download", "<Alt>d"},
+                      MnemonicCase{"Save & close", {"Alt+C"}, "Save && &close", "<Alt>c"},
+                      MnemonicCase{
+                          "Open outputs folder", {"Alt+O", "Alt+F"}, "Open outputs &folder", "<Alt>f"}));
 
 TEST_F(NamingTest, FieldShortcutMarksItsLabelAndGivesAtSpiTheKeybinding) {
     auto* field = named_text_control(panel, "Production title");
@@ -256,7 +261,8 @@ struct DescriptionCase {
 wxWindow* make_control(wxWindow* parent, const std::string& kind) {
     if (kind == "button") return new wxButton(parent, wxID_ANY, "Act");
     if (kind == "editable") return new wxTextCtrl(parent, wxID_ANY);
-    if (kind == "read-only") return new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    if (kind == "read-only")
+        return new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     if (kind == "choice") return new wxChoice(parent, wxID_ANY);
     if (kind == "list box") return new wxListBox(parent, wxID_ANY);
     if (kind == "data view") return new wxDataViewListCtrl(parent, wxID_ANY);
@@ -280,30 +286,39 @@ TEST_P(DescriptionTest, AssemblesHelpFallbackAndNotes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DescriptionTest,
     ::testing::Values(
-        DescriptionCase{"editable", nullptr, nullptr, "Type or edit text here.\n\nWhen you move into this field with "
-                        "the keyboard, its text is selected. Type to replace it, or press Home, End or an Arrow key "
-                        "to keep the text and edit part of it."},
-        DescriptionCase{"button", "H", "Alt+S", "H\n\nShortcut: Alt+S activates this button from the main window."},
-        DescriptionCase{"editable", "Type the title.", "Alt+T",
-                        "Type the title.\n\nWhen you move into this field with the keyboard, its text is selected. "
-                        "Type to replace it, or press Home, End or an Arrow key to keep the text and edit part of "
-                        "it.\n\nShortcut: Alt+T moves to this control from the main window."},
+        DescriptionCase{
+            "editable", nullptr, nullptr,
+            "Type or edit text here.\n\nWhen you move into this field with "
+            "the keyboard, its text is selected. Type to replace it, or press Home, End or an Arrow key "
+            "to keep the text and edit part of it."},
+        DescriptionCase{"button", "H", "Alt+S",
+                        "H\n\nShortcut: Alt+S activates this button from the main window."},
+        DescriptionCase{
+            "editable", "Type the title.", "Alt+T",
+            "Type the title.\n\nWhen you move into this field with the keyboard, its text is selected. "
+            "Type to replace it, or press Home, End or an Arrow key to keep the text and edit part of "
+            "it.\n\nShortcut: Alt+T moves to this control from the main window."},
         DescriptionCase{"read-only", nullptr, nullptr, "Review this text."},
         DescriptionCase{"read-only", "  Shows the report.\n", nullptr, "Shows the report."},
         DescriptionCase{"button", " \n ", nullptr, "Press Enter or Space to activate this action."},
-        DescriptionCase{"choice", nullptr, "Alt+P",
-                        "Use Up and Down Arrow to review the available choices.\n\nShortcut: Alt+P moves to this "
-                        "control from the main window."},
-        DescriptionCase{"list box", nullptr, nullptr,
-                        "Use the Arrow keys to review items. Use the documented selection shortcut when multiple "
-                        "selection is available."},
-        DescriptionCase{"data view", nullptr, nullptr,
-                        "Use the Arrow keys to review items. Use the documented selection shortcut when multiple "
-                        "selection is available."},
-        DescriptionCase{"check box", nullptr, nullptr, "Press Space to switch between checked and not checked."},
-        DescriptionCase{"notebook", nullptr, nullptr,
-                        "Use Control+Tab to move between pages, or Control plus 1 through 4 to choose Singletrack, "
-                        "Batch, Multitrack, or History directly."},
+        DescriptionCase{
+            "choice", nullptr, "Alt+P",
+            "Use Up and Down Arrow to review the available choices.\n\nShortcut: Alt+P moves to this "
+            "control from the main window."},
+        DescriptionCase{
+            "list box", nullptr, nullptr,
+            "Use the Arrow keys to review items. Use the documented selection shortcut when multiple "
+            "selection is available."},
+        DescriptionCase{
+            "data view", nullptr, nullptr,
+            "Use the Arrow keys to review items. Use the documented selection shortcut when multiple "
+            "selection is available."},
+        DescriptionCase{"check box", nullptr, nullptr,
+                        "Press Space to switch between checked and not checked."},
+        DescriptionCase{
+            "notebook", nullptr, nullptr,
+            "Use Control+Tab to move between pages, or Control plus 1 through 4 to choose Singletrack, "
+            "Batch, Multitrack, or History directly."},
         DescriptionCase{"panel", nullptr, nullptr, "Use standard keyboard commands for this control."}));
 
 TEST_F(NamingTest, StoredEmptyHelpTakesThePlaceOfTheToolkitHelpText) {

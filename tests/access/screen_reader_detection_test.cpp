@@ -1,9 +1,10 @@
+#include "platform/screen_reader_detection.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 
-#include "platform/screen_reader_detection.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick::platform {

@@ -1,19 +1,20 @@
 // GTK implementation of the accessible-name and shortcut annotations. wxWidgets
 // has no accessibility layer on GTK, so the ATK objects that GTK gives each
 // widget are changed directly; the AT-SPI bridge reads them from there.
-#include "platform/accessible_annotation.h"
-
 #include <gtk/gtk.h>
 #include <wx/window.h>
 
 #include <cstring>
+
+#include "platform/accessible_annotation.h"
 
 namespace tarnwick::platform {
 
 namespace {
 
 GtkWidget* widget_of(NativeHandle handle) {
-    if (handle == nullptr || !GTK_IS_WIDGET(handle)) throw AnnotationError("The control has no native widget.");
+    if (handle == nullptr || !GTK_IS_WIDGET(handle))
+        throw AnnotationError("The control has no native widget.");
     return GTK_WIDGET(handle);
 }
 
@@ -98,10 +99,12 @@ void set_window_accessible_shortcut(NativeHandle handle, const std::string& shor
     // from the caption's mnemonic.
     AtkObject* accessible = accessible_of(handle);
     const std::string expected = describe_keyval(keyval);
-    const char* binding = ATK_IS_ACTION(accessible) ? atk_action_get_keybinding(ATK_ACTION(accessible), 0) : nullptr;
+    const char* binding =
+        ATK_IS_ACTION(accessible) ? atk_action_get_keybinding(ATK_ACTION(accessible), 0) : nullptr;
     if (binding == nullptr || expected != binding) {
         throw AnnotationError("The control exposes the keybinding \"" + std::string(binding ? binding : "") +
-                              "\" instead of \"" + expected + "\"; it has no label that carries the mnemonic.");
+                              "\" instead of \"" + expected +
+                              "\"; it has no label that carries the mnemonic.");
     }
 }
 

@@ -2,8 +2,6 @@
 // a moment. Orca 43 presents a notification when it becomes showing (speech
 // and braille) but ignores changes of a label's text and ATK's announcement
 // signal, so the panel is hidden and shown again for every message.
-#include "platform/announcement_area.h"
-
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -15,6 +13,8 @@
 #include <wx/toplevel.h>
 
 #include <vector>
+
+#include "platform/announcement_area.h"
 
 namespace tarnwick::platform {
 
@@ -60,7 +60,8 @@ public:
 
 private:
     void set_role(AtkRole role) {
-        if (AtkObject* accessible = gtk_widget_get_accessible(GetHandle())) atk_object_set_role(accessible, role);
+        if (AtkObject* accessible = gtk_widget_get_accessible(GetHandle()))
+            atk_object_set_role(accessible, role);
     }
 
     void place_along_bottom() {
@@ -88,7 +89,8 @@ AnnouncementArea* area_in(wxWindow* top) {
         if (auto* area = dynamic_cast<AnnouncementArea*>(window)) return area;
         // Areas live directly in a top-level window or its panels, never in
         // another top-level window.
-        if (!window->IsTopLevel()) stack.insert(stack.end(), window->GetChildren().begin(), window->GetChildren().end());
+        if (!window->IsTopLevel())
+            stack.insert(stack.end(), window->GetChildren().begin(), window->GetChildren().end());
     }
     return nullptr;
 }
@@ -97,13 +99,16 @@ AnnouncementArea* area_in(wxWindow* top) {
 // second child would end that, so a lone panel hosts the area instead.
 wxWindow* host_for(wxWindow* top) {
     const wxWindowList& children = top->GetChildren();
-    if (top->GetSizer() == nullptr && children.GetCount() == 1 && dynamic_cast<wxPanel*>(children.GetFirst()->GetData())) {
+    if (top->GetSizer() == nullptr && children.GetCount() == 1 &&
+        dynamic_cast<wxPanel*>(children.GetFirst()->GetData())) {
         return children.GetFirst()->GetData();
     }
     return top;
 }
 
-bool usable(wxWindow* top) { return top != nullptr && top->IsShown() && !top->IsBeingDeleted(); }
+bool usable(wxWindow* top) {
+    return top != nullptr && top->IsShown() && !top->IsBeingDeleted();
+}
 
 // The top-level window the user is in: the one with the focus, the active
 // one, a shown modal dialog, or the application's main window.
@@ -122,7 +127,9 @@ wxWindow* active_top_level() {
 
 }  // namespace
 
-wxWindow* create_announcement_area(wxWindow* parent) { return new AnnouncementArea(parent, false); }
+wxWindow* create_announcement_area(wxWindow* parent) {
+    return new AnnouncementArea(parent, false);
+}
 
 bool present_announcement(const std::string& text, bool interrupt) noexcept {
     try {

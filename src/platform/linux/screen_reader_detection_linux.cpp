@@ -1,5 +1,3 @@
-#include "platform/screen_reader_detection.h"
-
 #include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +5,8 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+
+#include "platform/screen_reader_detection.h"
 
 namespace tarnwick::platform {
 

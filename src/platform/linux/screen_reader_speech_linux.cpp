@@ -1,14 +1,13 @@
 // Linux speech platform: the running screen reader (Orca) presents each
 // message through a briefly shown notification, so the user's own voice,
 // rate, queue and braille settings apply.
-#include "platform/screen_reader_speech.h"
-
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/announcement_area.h"
 #include "platform/screen_reader_detection.h"
+#include "platform/screen_reader_speech.h"
 #include "platform/speech_output.h"
 
 namespace tarnwick::platform {

@@ -1,9 +1,9 @@
-#include "platform/window_identity_platform.h"
-
+#include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/window.h>
-#include <X11/Xutil.h>
+
+#include "platform/window_identity_platform.h"
 
 namespace tarnwick::platform {
 
@@ -21,7 +21,9 @@ Window x11_window_of(wxWindow* top_level, Display** display) {
 
 }  // namespace
 
-void prepare_program_identity(const std::string& name) noexcept { g_set_prgname(name.c_str()); }
+void prepare_program_identity(const std::string& name) noexcept {
+    g_set_prgname(name.c_str());
+}
 
 void apply_program_identity(const std::string& name) {
     g_set_prgname(name.c_str());
