@@ -21,7 +21,9 @@
 #include "app/data/api_key_store.h"
 #include "app/data/preferences.h"
 #include "app/wx_prompts.h"
+#include "dialogs/options_dialog.h"
 #include "platform/shell_open.h"
+#include "productions/preset_lists.h"
 #include "service/auphonic_client.h"
 
 namespace tarnwick {
@@ -73,7 +75,9 @@ MainFrame::MainFrame(bool auto_start, std::unique_ptr<Prompts> prompts)
     Centre();
 
     if (auto_start) {
+        // Queued calls die with the window, so `this` is safe in them.
         CallAfter([this] { notebook->SetFocus(); });
+        if (api_key) CallAfter([this] { load_all_presets(PresetTarget::singletrack, std::nullopt, true); });
     }
 }
 
@@ -91,6 +95,7 @@ void MainFrame::build_menus() {
     const int account = wxWindow::NewControlId();
     help->Append(account, "Account &information...\tCtrl+Shift+I");
     help->Append(wxID_ABOUT, "&About Tarnwick");
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { on_options(); }, wxID_PREFERENCES);
 
     auto* bar = new wxMenuBar;
     bar->Append(options, "&Options");
@@ -99,7 +104,7 @@ void MainFrame::build_menus() {
 
     // These commands arrive with their own features; until then they are
     // visibly unavailable rather than doing nothing.
-    for (int id : {int(wxID_PREFERENCES), int(wxID_HELP), command_centre, updates, account, int(wxID_ABOUT)}) {
+    for (int id : {int(wxID_HELP), command_centre, updates, account, int(wxID_ABOUT)}) {
         bar->Enable(id, false);
     }
 }
@@ -123,6 +128,7 @@ void MainFrame::build_contents() {
     batch_page = add_section("Batch");
     multi_page = add_section("Multitrack");
     history_page = add_section("History");
+    build_preset_areas(*this);
     notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &MainFrame::on_section_changed, this);
     layout->Add(notebook, 1, wxEXPAND | wxALL, 8);
 
@@ -237,9 +243,39 @@ void MainFrame::on_section_changed(wxBookCtrlEvent& event) {
 }
 
 std::shared_ptr<AuphonicClient> MainFrame::client() {
-    if (!api_key) throw AuphonicError("Save an Auphonic API key in Options first.");
+    if (!api_key) {
+        // The action that asked is abandoned even when a key was saved in the
+        // dialog; the user starts it again.
+        on_options();
+        throw AuphonicError("Save an Auphonic API key in Options first.");
+    }
     return std::make_shared<AuphonicClient>(*api_key, AuphonicClient::DEFAULT_TIMEOUT, service_endpoint);
 }
+
+void MainFrame::on_options() {
+    wxWeakRef<wxWindow> focused(wxWindow::FindFocus());
+    {
+        OptionsDialog dialog(*this);
+        prompts().show_modal(dialog);
+    }
+    CallAfter([this, focused] {
+        if (focused && !focused->IsBeingDeleted()) {
+            _restore_focus(focused.get());
+        } else {
+            notebook->SetFocus();
+        }
+    });
+}
+
+void MainFrame::load_all_presets(PresetTarget target, const std::optional<std::string>& select_uuid, bool startup) {
+    tarnwick::load_all_presets(*this, target, select_uuid, startup);
+}
+
+std::optional<PresetRecord> MainFrame::chosen_preset(bool multitrack) const {
+    return tarnwick::chosen_preset(*this, multitrack);
+}
+
+std::optional<PresetRecord> MainFrame::chosen_batch_preset() const { return tarnwick::chosen_batch_preset(*this); }
 
 void MainFrame::on_download() {
     const int selection = output_list->GetSelection();

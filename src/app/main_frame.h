@@ -12,7 +12,9 @@
 
 #include "app/progress_dialog.h"
 #include "app/prompts.h"
+#include "productions/preset_selection.h"
 #include "service/auphonic_client.h"
+#include "service/preset_record.h"
 
 class wxBookCtrlEvent;
 class wxButton;
@@ -23,6 +25,8 @@ class wxScrolledWindow;
 class wxStaticText;
 
 namespace tarnwick {
+
+class PresetChoice;
 
 // The program's only top-level window and the owner of everything the user
 // has chosen since start. Lives until the user closes it. GUI thread only.
@@ -40,8 +44,22 @@ public:
     Prompts& prompts() { return *prompts_; }
 
     // A new service client for the saved key; every user action makes its own.
-    // Without a key throws AuphonicError, asking the user to save one.
+    // Without a key opens the Options dialog (modal) and then, whatever the
+    // user did there, throws AuphonicError asking the user to save a key.
     std::shared_ptr<AuphonicClient> client();
+
+    // Shows the Options dialog modally, then gives the focus back to the
+    // control that had it (or to the notebook).
+    void on_options();
+
+    // Loads the account's presets into the three preset choices; start-up
+    // mode loads quietly in the background (see productions/preset_lists.h).
+    void load_all_presets(PresetTarget target = PresetTarget::singletrack,
+                          const std::optional<std::string>& select_uuid = std::nullopt, bool startup = false);
+    // The selected entry of the multitrack or singletrack preset choice, or
+    // nothing; the manual entry counts as chosen.
+    std::optional<PresetRecord> chosen_preset(bool multitrack) const;
+    std::optional<PresetRecord> chosen_batch_preset() const;
 
     // Runs `worker` under a progress dialog. An error becomes the status (with
     // focus) and wins over a cancellation, which wins over a result unless
@@ -58,6 +76,12 @@ public:
     wxWindow* _outputs_return_control = nullptr;
     std::optional<int> _outputs_return_page;
     int _preset_load_generation = 0;
+    std::vector<PresetRecord> single_presets;
+    std::vector<PresetRecord> multi_presets;
+    // Output override per section; empty uses the preset's output files.
+    std::optional<nlohmann::json> single_output;
+    std::optional<nlohmann::json> batch_output;
+    std::optional<nlohmann::json> multi_output;
     bool history_loaded = false;
     bool _history_delete_pending = false;
     bool _auto_load_history;
@@ -88,6 +112,16 @@ public:
     wxListBox* output_list = nullptr;
     wxButton* download_button = nullptr;
     wxButton* open_output_folder = nullptr;
+    // The preset areas of the production pages.
+    PresetChoice* single_results = nullptr;
+    PresetChoice* batch_results = nullptr;
+    PresetChoice* multi_results = nullptr;
+    wxButton* refresh_singletrack_presets = nullptr;
+    wxButton* refresh_batch_presets = nullptr;
+    wxButton* refresh_multitrack_presets = nullptr;
+    wxButton* singletrack_preset_actions = nullptr;
+    wxButton* batch_preset_actions = nullptr;
+    wxButton* multitrack_preset_actions = nullptr;
 
     static constexpr int HISTORY_PAGE = 3;
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+class wxDialog;
 class wxWindow;
 
 namespace tarnwick {
@@ -14,7 +15,9 @@ namespace tarnwick {
 class Prompts {
 public:
     enum class Answer { yes, no, ok, cancel };
-    enum class Style { information, warning, error, yes_no, ok_cancel };
+    // yes_no asks with a question icon, warning_yes_no with a warning icon;
+    // both make Yes the default.
+    enum class Style { information, warning, error, yes_no, ok_cancel, warning_yes_no };
 
     virtual ~Prompts() = default;
 
@@ -30,6 +33,9 @@ public:
                                                            const std::string& wildcard) = 0;
     virtual std::optional<std::filesystem::path> choose_folder(wxWindow* parent, const std::string& title,
                                                                const std::filesystem::path& folder) = 0;
+    // Shows one of the program's own dialogs modally and returns its modal
+    // result; the caller keeps ownership and destroys the dialog afterwards.
+    virtual int show_modal(wxDialog& dialog) = 0;
 };
 
 }  // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "app/wx_prompts.h"
 
+#include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -23,7 +24,8 @@ Prompts::Answer WxPrompts::message_box(wxWindow* parent, const std::string& mess
         case Style::information: flags = wxOK | wxICON_INFORMATION; break;
         case Style::warning: flags = wxOK | wxICON_WARNING; break;
         case Style::error: flags = wxOK | wxICON_ERROR; break;
-        case Style::yes_no: flags = wxYES_NO | wxICON_QUESTION; break;
+        case Style::yes_no: flags = wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION; break;
+        case Style::warning_yes_no: flags = wxYES_NO | wxYES_DEFAULT | wxICON_WARNING; break;
         case Style::ok_cancel: flags = wxOK | wxCANCEL | wxICON_QUESTION; break;
     }
     wxMessageDialog dialog(parent, to_wx(message), to_wx(caption), flags);
@@ -58,9 +60,13 @@ std::optional<std::filesystem::path> WxPrompts::open_file(wxWindow* parent, cons
 
 std::optional<std::filesystem::path> WxPrompts::choose_folder(wxWindow* parent, const std::string& title,
                                                               const std::filesystem::path& folder) {
-    wxDirDialog dialog(parent, to_wx(title), to_wx(folder), wxDD_DEFAULT_STYLE);
+    // Only an existing folder can be chosen: a mistyped name never becomes a
+    // setting that later downloads create silently.
+    wxDirDialog dialog(parent, to_wx(title), to_wx(folder), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     return to_path(dialog.GetPath());
 }
+
+int WxPrompts::show_modal(wxDialog& dialog) { return dialog.ShowModal(); }
 
 }  // namespace tarnwick

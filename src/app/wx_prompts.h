@@ -18,6 +18,7 @@ public:
                                                    const std::string& wildcard) override;
     std::optional<std::filesystem::path> choose_folder(wxWindow* parent, const std::string& title,
                                                        const std::filesystem::path& folder) override;
+    int show_modal(wxDialog& dialog) override;
 };
 
 }  // namespace tarnwick

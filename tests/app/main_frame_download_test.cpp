@@ -114,8 +114,11 @@ TEST_F(DownloadTest, WithoutAKeyNothingIsSent) {
     frame->api_key.reset();
     frame->output_list->SetSelection(0);
     prompts->path_answers.push_back(home / "new.mp3");
+    prompts->dialog_answers.push_back([](wxDialog&) { return int(wxID_OK); });  // Options, closed at once
     service.clear_requests();
     frame->on_download();
+    ASSERT_EQ(prompts->asked.size(), 2u);
+    EXPECT_EQ(prompts->asked[1].title, "Tarnwick options");
     EXPECT_EQ(frame->status_message, "Save an Auphonic API key in Options first.");
     EXPECT_FALSE(std::filesystem::exists(home / "new.mp3"));
     EXPECT_TRUE(service.requests().empty());

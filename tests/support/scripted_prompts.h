@@ -2,10 +2,13 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <wx/dialog.h>
 
 #include "app/prompts.h"
 
@@ -23,6 +26,9 @@ public:
 
     std::deque<Answer> message_answers;
     std::deque<std::optional<std::filesystem::path>> path_answers;
+    // Each plays the user's part in one of the program's dialogs, which is
+    // shown (not modally) while it runs, and returns the modal result.
+    std::deque<std::function<int(wxDialog&)>> dialog_answers;
     std::vector<Asked> asked;
 
     Answer message_box(wxWindow*, const std::string& message, const std::string& caption, Style) override {
@@ -45,6 +51,16 @@ public:
                                                        const std::filesystem::path& folder) override {
         asked.push_back({"folder", title, folder.string()});
         return take(path_answers);
+    }
+
+    int show_modal(wxDialog& dialog) override {
+        asked.push_back({"dialog", dialog.GetTitle().utf8_string(), ""});
+        auto answer = take(dialog_answers);
+        dialog.Show();
+        dialog.Raise();  // without a window manager only a raised window gets the focus
+        const int result = answer(dialog);
+        dialog.Hide();
+        return result;
     }
 
 private:

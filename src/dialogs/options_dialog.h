@@ -1,0 +1,38 @@
+#pragma once
+
+#include <wx/dialog.h>
+
+class wxButton;
+class wxTextCtrl;
+
+namespace tarnwick {
+
+class MainFrame;
+
+// The preferences window: saves or removes the API key and chooses the outputs
+// folder. Each change is stored, and takes effect in the owner, at the moment
+// of the action; closing stores nothing. The saved key is never shown.
+// Created for one opening by MainFrame::on_options, which destroys it; the
+// owner outlives it. GUI thread only; handlers report failures in message
+// boxes (through the owner's prompts) and never throw.
+class OptionsDialog : public wxDialog {
+public:
+    explicit OptionsDialog(MainFrame& owner);
+
+    // Save button and Enter in the key field.
+    void on_save_key();
+    void on_remove_key();
+    void on_choose_output_folder();
+
+    wxTextCtrl* key_field = nullptr;
+    wxButton* save_key_button = nullptr;
+    wxButton* remove_key_button = nullptr;
+    wxTextCtrl* folder_field = nullptr;
+    wxButton* choose_folder_button = nullptr;
+    wxButton* close_button = nullptr;
+
+private:
+    MainFrame& owner_;
+};
+
+}  // namespace tarnwick

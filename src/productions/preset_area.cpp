@@ -1,0 +1,100 @@
+#include "productions/preset_area.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "access/control_annotations.h"
+#include "access/naming.h"
+#include "productions/preset_help.h"
+
+namespace tarnwick {
+
+namespace {
+
+wxString wx(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+PresetChoice::PresetChoice(wxWindow* parent) : wxChoice(parent, wxID_ANY) {
+    set_entries({manual_preset_entry()}, 0);
+}
+
+void PresetChoice::set_entries(std::vector<PresetRecord> entries, std::size_t selection) {
+    entries_ = std::move(entries);
+    wxArrayString items;
+    for (const auto& entry : entries_) items.Add(wx(entry.preset_name));
+    Set(items);
+    if (!entries_.empty()) SetSelection(int(selection < entries_.size() ? selection : 0));
+}
+
+const PresetRecord* PresetChoice::selected_entry() const {
+    const int selection = GetSelection();
+    if (selection == wxNOT_FOUND || std::size_t(selection) >= entries_.size()) return nullptr;
+    return &entries_[std::size_t(selection)];
+}
+
+std::string PresetChoice::selected_uuid() const {
+    const PresetRecord* entry = selected_entry();
+    return entry ? entry->uuid : std::string();
+}
+
+std::string preset_choice_help(const PresetChoice& choice, bool output_overridden) {
+    std::string selected_name = trimmed(choice.GetStringSelection().utf8_string());
+    if (selected_name.empty()) selected_name = "No selection";
+    return preset_help(selected_name, choice.selected_entry(), output_overridden);
+}
+
+PresetArea add_preset_area(wxWindow* page, wxSizer* sizer, PresetSection section,
+                           std::function<bool()> output_overridden) {
+    const std::string kind = preset_section_kind(section);
+    PresetArea area;
+    // The label comes first, so that the toolkit pairs it with the choice that
+    // follows it and not with the Refresh button.
+    area.label = new wxStaticText(page, wxID_ANY, wx(kind + " preset:"));
+    area.choice = new PresetChoice(page);
+    annotations(area.choice)._field_label = area.label;
+    name(area.choice, "Select a preset");
+    add_labeled(page, sizer, area.label->GetLabel(), area.choice);
+    annotations(area.choice)._context_help_provider = [choice = area.choice,
+                                                       overridden = std::move(output_overridden)] {
+        return preset_choice_help(*choice, overridden && overridden());
+    };
+
+    const std::string refresh_text = "Refresh " + lower(kind) + " presets";
+    const std::string actions_text = kind + " preset actions";
+    area.refresh = name(new wxButton(page, wxID_ANY, wx(refresh_text)), refresh_text);
+    area.actions = name(new wxButton(page, wxID_ANY, wx(actions_text)), actions_text);
+    // The actions menu arrives with preset management; until then the button
+    // is visibly unavailable rather than doing nothing when pressed.
+    area.actions->Disable();
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(area.refresh, 0);
+    row->Add(area.actions, 0, wxLEFT, 8);
+    sizer->Add(row, 0, wxALL, 5);
+
+    set_control_shortcut(area.choice, "Alt+P");
+    set_control_shortcut(area.refresh, "Alt+R");
+    set_control_shortcut(area.actions, "Alt+N");
+    return area;
+}
+
+}  // namespace tarnwick
