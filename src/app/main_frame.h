@@ -23,6 +23,7 @@ class wxNotebook;
 class wxPanel;
 class wxScrolledWindow;
 class wxStaticText;
+class wxTextCtrl;
 
 namespace tarnwick {
 
@@ -78,6 +79,12 @@ public:
     int _preset_load_generation = 0;
     std::vector<PresetRecord> single_presets;
     std::vector<PresetRecord> multi_presets;
+    // The Singletrack section's recording, custom processing and programme
+    // information; kept for the whole run, never written to disk.
+    std::optional<std::filesystem::path> single_file;
+    nlohmann::json single_algorithms = nlohmann::json::object();
+    nlohmann::json single_programme = nlohmann::json::object();
+    nlohmann::json multi_programme = nlohmann::json::object();
     // Output override per section; empty uses the preset's output files.
     std::optional<nlohmann::json> single_output;
     std::optional<nlohmann::json> batch_output;
@@ -122,6 +129,18 @@ public:
     wxButton* singletrack_preset_actions = nullptr;
     wxButton* batch_preset_actions = nullptr;
     wxButton* multitrack_preset_actions = nullptr;
+
+    // The Singletrack page's own controls.
+    wxButton* choose_single = nullptr;
+    wxTextCtrl* single_file_text = nullptr;
+    wxTextCtrl* single_title = nullptr;
+    wxButton* process_button = nullptr;
+    wxButton* single_output_button = nullptr;
+    wxButton* save_single_preset = nullptr;
+    wxButton* audition_single = nullptr;
+    wxButton* start_single = nullptr;
+    wxButton* single_details = nullptr;
+    wxButton* multi_details = nullptr;
 
     static constexpr int HISTORY_PAGE = 3;
 
