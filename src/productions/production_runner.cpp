@@ -1,0 +1,167 @@
+#include "productions/production_runner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app/data/preferences.h"
+
+namespace tarnwick {
+
+namespace {
+
+using nlohmann::json;
+
+std::string text_member(const json& record, const char* key) {
+    if (!record.is_object()) return {};
+    auto found = record.find(key);
+    return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool is_done(const ProductionRecord& record, const std::string& status_text) {
+    auto found = record.find("status");
+    const bool status_three = found != record.end() && found->is_number() && found->get<double>() == 3;
+    return status_three || lower(status_text) == "done";
+}
+
+// Raises the service's own error for a production that has failed.
+void check_failed(const ProductionRecord& record, const std::string& status_text) {
+    const std::string error = text_member(record, "error_message");
+    const std::string status = lower(status_text);
+    if (error.empty() && status != "error" && status != "failed") return;
+    throw AuphonicError(error.empty() ? "Production failed with status " + status_text + "." : error);
+}
+
+// Waits between two status reads; true when the cancel flag ended the wait.
+bool wait_between_polls(const CancelFlag& cancel, std::chrono::milliseconds step) {
+    for (int i = 0; i < POLL_WAIT_STEPS; ++i) {
+        if (cancel.wait_for(step)) return true;
+    }
+    return false;
+}
+
+// The operating system's words for a failure, without the library's prefix.
+std::string reason_of(const std::exception& error) {
+    if (auto* system = dynamic_cast<const std::system_error*>(&error)) return system->code().message();
+    return error.what();
+}
+
+}  // namespace
+
+std::string production_status_text(const ProductionRecord& record) {
+    const std::string status = text_member(record, "status_string");
+    return status.empty() ? "Processing" : status;
+}
+
+std::optional<ProductionRecord> process_one(AuphonicClient& client, const CreateProduction& create,
+                                            const UploadRecordings& upload, const CancelFlag& cancel,
+                                            const ProgressCallback& update,
+                                            const std::filesystem::path& output_folder, bool download_outputs,
+                                            std::chrono::milliseconds wait_step) {
+    update("Creating the Auphonic production.");
+    ProductionRecord created = create();
+    const std::string uuid = text_member(created, "uuid");
+    // Without an identifier every later request would address no production.
+    if (uuid.empty()) throw AuphonicError("Auphonic did not return an identifier for the new production.");
+
+    const bool has_outputs_member = created.is_object() && created.contains("output_files");
+    if (client.ensure_output_file(uuid, has_outputs_member ? std::optional<ProductionRecord>(created)
+                                                           : std::nullopt)) {
+        update("The selected preset supplied no output format. Added MP3 at 320 kbps.");
+    }
+    if (cancel.is_set()) return std::nullopt;
+
+    upload(uuid, update);
+    if (cancel.is_set()) return std::nullopt;
+
+    update("Upload complete. Starting processing.");
+    std::optional<ProductionRecord> record = client.start_or_confirm(uuid);
+    if (record) {
+        update("Auphonic had already started this production. Current status: " +
+               production_status_text(*record) + ".");
+    }
+
+    for (;;) {
+        if (cancel.is_set()) {
+            update("Stopping the Auphonic production.");
+            client.stop(uuid);
+            return std::nullopt;
+        }
+        if (!record) record = client.production(uuid);
+        const std::string status = production_status_text(*record);
+        update("Auphonic status: " + status + ".");
+        check_failed(*record, status);
+        if (is_done(*record, status)) {
+            if (!download_outputs) return record;
+            return download_completed_outputs(client, std::move(*record), output_folder, update);
+        }
+        record.reset();
+        wait_between_polls(cancel, wait_step);
+    }
+}
+
+ProductionWorker process_worker(std::shared_ptr<AuphonicClient> client, CreateProduction create,
+                                UploadRecordings upload, std::filesystem::path output_folder,
+                                bool download_outputs, std::chrono::milliseconds wait_step) {
+    return [client = std::move(client), create = std::move(create), upload = std::move(upload),
+            output_folder = std::move(output_folder), download_outputs,
+            wait_step](const CancelFlag& cancel, const ProgressCallback& update) -> std::any {
+        auto record =
+            process_one(*client, create, upload, cancel, update, output_folder, download_outputs, wait_step);
+        if (!record) return {};
+        return std::any(std::move(*record));
+    };
+}
+
+ProductionRecord download_completed_outputs(AuphonicClient& client, ProductionRecord record,
+                                            const std::filesystem::path& output_folder,
+                                            const ProgressCallback& update, const CancelFlag* cancel) {
+    std::vector<json> files;
+    if (record.is_object() && record.contains("output_files") && record["output_files"].is_array()) {
+        for (const auto& file : record["output_files"]) {
+            if (!text_member(file, "download_url").empty()) files.push_back(file);
+        }
+    }
+    json saved = json::array();
+    json failures = json::array();
+
+    std::error_code folder_error;
+    std::filesystem::create_directories(output_folder, folder_error);
+    if (folder_error) {
+        failures.push_back("Could not create " + output_folder.string() + ": " + folder_error.message());
+        record["_local_downloads"] = saved;
+        record["_download_failures"] = failures;
+        return record;
+    }
+
+    for (const auto& file : files) {
+        if (cancel && cancel->is_set()) {
+            failures.push_back("Downloading stopped. Files already saved have been kept.");
+            break;
+        }
+        std::string name = text_member(file, "filename");
+        if (name.empty()) name = "output";
+        const std::filesystem::path path = safe_output_path(output_folder, name);
+        const std::string file_name = path.filename().string();
+        update("Downloading completed output " + file_name + ".");
+        try {
+            client.download(text_member(file, "download_url"), path);
+            saved.push_back(path.string());
+        } catch (const std::exception& error) {
+            failures.push_back(file_name + ": " + reason_of(error));
+        }
+    }
+    record["_local_downloads"] = saved;
+    record["_download_failures"] = failures;
+    return record;
+}
+
+}  // namespace tarnwick

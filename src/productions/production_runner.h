@@ -1,0 +1,76 @@
+#pragma once
+
+#include <any>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/cancel_flag.h"
+#include "service/auphonic_client.h"
+#include "service/service_types.h"
+
+// Takes one production through its life on the service: create, make sure it
+// has an output, upload, start (or find it started), poll until done or
+// failed, download every finished file. Window-free; runs on the worker
+// thread of a progress dialog and talks to the user only through `update`.
+namespace tarnwick {
+
+// Between two status reads the runner waits POLL_WAIT_STEPS times for at most
+// POLL_WAIT_STEP on the cancel flag, so a cancel request is seen within a
+// second. Tests pass a shorter step.
+inline constexpr std::chrono::milliseconds POLL_WAIT_STEP{1000};
+inline constexpr int POLL_WAIT_STEPS = 10;
+
+// Creates the production on the service and returns its record. Runs on the
+// worker thread: every value it sends was captured on the GUI thread before.
+using CreateProduction = std::function<ProductionRecord()>;
+// Uploads the recordings of the production `uuid`, reporting through the
+// progress callback (for example AuphonicClient::upload_single).
+using UploadRecordings = std::function<void(const std::string& uuid, const ProgressCallback& progress)>;
+// The shape of a progress dialog's worker (the same type as the dialog's
+// `Worker`, spelled without the toolkit).
+using ProductionWorker = std::function<std::any(const CancelFlag& cancel, const ProgressCallback& update)>;
+
+// Runs one production from creation to its downloaded outputs. Returns the
+// finished record (with `_local_downloads` and `_download_failures` when
+// `download_outputs`), or nothing when it stopped because `cancel` was set:
+// before the start the production stays on the service unstarted; while
+// polling a stop request is sent first. Throws the AuphonicError of the step
+// that failed (a production the service reports as failed included), or what
+// `create`/`upload` throw. Worker thread; `update` may be called from the
+// upload's announcer thread too.
+std::optional<ProductionRecord> process_one(AuphonicClient& client, const CreateProduction& create,
+                                            const UploadRecordings& upload, const CancelFlag& cancel,
+                                            const ProgressCallback& update,
+                                            const std::filesystem::path& output_folder,
+                                            bool download_outputs = true,
+                                            std::chrono::milliseconds wait_step = POLL_WAIT_STEP);
+
+// A progress-dialog worker that calls process_one with the dialog's cancel
+// flag and update function. Its result holds the ProductionRecord, or is empty
+// after a cancel. The worker shares ownership of `client`.
+ProductionWorker process_worker(std::shared_ptr<AuphonicClient> client, CreateProduction create,
+                                UploadRecordings upload, std::filesystem::path output_folder,
+                                bool download_outputs = true,
+                                std::chrono::milliseconds wait_step = POLL_WAIT_STEP);
+
+// Downloads every output file of `record` that has a download address into
+// `output_folder` (created with its parents), each under a free name so that
+// no existing file is ever replaced. Sets `_local_downloads` (full paths of
+// the files saved, in record order) and `_download_failures` (one sentence per
+// file not saved, or one for a folder that could not be created or for
+// downloads stopped through `cancel`) and returns the record. Failures of
+// single files are collected, never thrown. `cancel` may be null; it is tested
+// before each file, never during one. Worker thread.
+ProductionRecord download_completed_outputs(AuphonicClient& client, ProductionRecord record,
+                                            const std::filesystem::path& output_folder,
+                                            const ProgressCallback& update, const CancelFlag* cancel = nullptr);
+
+// The status text of a production record: `status_string`, or "Processing"
+// when it is missing or empty.
+std::string production_status_text(const ProductionRecord& record);
+
+}  // namespace tarnwick
