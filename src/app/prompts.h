@@ -15,9 +15,9 @@ namespace tarnwick {
 class Prompts {
 public:
     enum class Answer { yes, no, ok, cancel };
-    // yes_no asks with a question icon, warning_yes_no with a warning icon;
-    // both make Yes the default.
-    enum class Style { information, warning, error, yes_no, ok_cancel, warning_yes_no };
+    // yes_no asks with a question icon, warning_yes_no with a warning icon,
+    // information_yes_no with an information icon; all make Yes the default.
+    enum class Style { information, warning, error, yes_no, ok_cancel, warning_yes_no, information_yes_no };
 
     virtual ~Prompts() = default;
 

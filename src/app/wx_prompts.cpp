@@ -26,6 +26,7 @@ Prompts::Answer WxPrompts::message_box(wxWindow* parent, const std::string& mess
         case Style::error: flags = wxOK | wxICON_ERROR; break;
         case Style::yes_no: flags = wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION; break;
         case Style::warning_yes_no: flags = wxYES_NO | wxYES_DEFAULT | wxICON_WARNING; break;
+        case Style::information_yes_no: flags = wxYES_NO | wxYES_DEFAULT | wxICON_INFORMATION; break;
         case Style::ok_cancel: flags = wxOK | wxCANCEL | wxICON_QUESTION; break;
     }
     wxMessageDialog dialog(parent, to_wx(message), to_wx(caption), flags);
