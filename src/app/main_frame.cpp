@@ -22,6 +22,7 @@
 #include "app/data/preferences.h"
 #include "app/wx_prompts.h"
 #include "dialogs/options_dialog.h"
+#include "platform/announcement_area.h"
 #include "platform/shell_open.h"
 #include "productions/preset_lists.h"
 #include "service/auphonic_client.h"
@@ -164,6 +165,8 @@ void MainFrame::build_contents() {
     shared->Add(download_row, 0, wxALL, 5);
 
     layout->Add(shared, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    // Hidden except for a moment while the screen reader is handed a message.
+    layout->Add(platform::create_announcement_area(panel), 0, wxEXPAND);
     panel->SetSizer(layout);
 
     open_status->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_open_status_report(); });
