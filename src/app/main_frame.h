@@ -70,6 +70,12 @@ public:
                                       const std::function<void(const std::any&)>& on_success = {},
                                       bool keep_partial = false);
 
+    // Shows a finished (or loaded) production: makes it the current one, lists
+    // its downloadable outputs, enables Download, sets the status and moves the
+    // focus (the outputs list, or "Open status report" after failures, a
+    // warning or no outputs). Defined in productions/production_complete.cpp.
+    void production_complete(const nlohmann::json& record);
+
     // Run-time state; see the field list of the main window.
     std::optional<std::string> api_key;
     std::filesystem::path output_folder;
