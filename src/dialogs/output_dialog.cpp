@@ -42,7 +42,8 @@ std::size_t selected_index(const wxChoice* choice) {
 
 }  // namespace
 
-OutputDialog::OutputDialog(wxWindow* parent, const OutputSpec& initial, Prompts& prompts, const std::string& title)
+OutputDialog::OutputDialog(wxWindow* parent, const OutputSpec& initial, Prompts& prompts,
+                           const std::string& title)
     : wxDialog(parent, wxID_ANY, wx(title), wxDefaultPosition, wxSize(620, 420),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       prompts_(prompts) {
@@ -61,8 +62,9 @@ OutputDialog::OutputDialog(wxWindow* parent, const OutputSpec& initial, Prompts&
     set_choice_help(bitrate_choice);
     bitrate_choice->SetSelection(0);
     annotations(bitrate_choice)._context_help_provider = [this] {
-        return choice_help("Output bitrate", bitrate_choice->GetStringSelection().utf8_string(),
-                           {"Current output format: " + format_choice->GetStringSelection().utf8_string() + "."});
+        return choice_help(
+            "Output bitrate", bitrate_choice->GetStringSelection().utf8_string(),
+            {"Current output format: " + format_choice->GetStringSelection().utf8_string() + "."});
     };
 
     details = named_text_control(panel, "Output details", "", wxString(), wxTE_MULTILINE | wxTE_READONLY);

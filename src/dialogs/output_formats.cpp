@@ -79,7 +79,8 @@ std::string output_details(std::size_t format_index) {
                "default lets Auphonic choose the bitrate for this format; it does not add a second file.";
     }
     if (!format.spec) {
-        return "Uses the output formats saved in your preset. If it has no output formats, an MP3 at 320 kbps "
+        return "Uses the output formats saved in your preset. If it has no output formats, an MP3 at 320 "
+               "kbps "
                "is created. This does not match the format of your original recording. To receive only WAV, "
                "choose WAV, 16-bit or WAV, 24-bit.";
     }
@@ -93,7 +94,8 @@ OutputSpec output_spec_for(std::size_t format_index, const std::string& bitrate)
     OutputSpec spec = output_formats().at(format_index).spec;
     if (!spec) return std::nullopt;
     const auto& rates = bitrates_for_entry(format_index);
-    if (const auto rate = rate_of_label(bitrate); rate && std::find(rates.begin(), rates.end(), *rate) != rates.end()) {
+    if (const auto rate = rate_of_label(bitrate);
+        rate && std::find(rates.begin(), rates.end(), *rate) != rates.end()) {
         (*spec)["bitrate"] = *rate;
     }
     return spec;

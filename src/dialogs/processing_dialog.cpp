@@ -24,8 +24,8 @@ constexpr std::array<ProcessingField, 4> RELABELLED = {ProcessingField::NOISE_AM
 
 }  // namespace
 
-ProcessingDialog::ProcessingDialog(wxWindow* parent, const AlgorithmSettings& initial, const PresetRecord* preset,
-                                   Prompts& prompts, const std::string& title)
+ProcessingDialog::ProcessingDialog(wxWindow* parent, const AlgorithmSettings& initial,
+                                   const PresetRecord* preset, Prompts& prompts, const std::string& title)
     : wxDialog(parent, wxID_ANY, wx(title), wxDefaultPosition, wxSize(650, 700),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       prompts_(prompts),
@@ -74,8 +74,9 @@ ProcessingDialog::ProcessingDialog(wxWindow* parent, const AlgorithmSettings& in
 std::optional<AlgorithmSettings> ProcessingDialog::values() {
     if (prompts_.show_modal(*this) != wxID_OK) return std::nullopt;
     if (needs_studio_voice_confirmation(selection())) {
-        const auto answer = prompts_.message_box(this, std::string(STUDIO_VOICE_QUESTION),
-                                                 std::string(STUDIO_VOICE_TITLE), Prompts::Style::warning_yes_no);
+        const auto answer =
+            prompts_.message_box(this, std::string(STUDIO_VOICE_QUESTION), std::string(STUDIO_VOICE_TITLE),
+                                 Prompts::Style::warning_yes_no);
         if (answer != Prompts::Answer::yes) return std::nullopt;
     }
     return serialize();

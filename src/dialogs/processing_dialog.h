@@ -50,7 +50,8 @@ public:
     // One track of several edited together: the controls whose index differs
     // from `opened` are applied to the track's own settings. The controls show
     // the user's choices again afterwards.
-    AlgorithmSettings apply_changed_to(const AlgorithmSettings& track_settings, const ProcessingSelection& opened);
+    AlgorithmSettings apply_changed_to(const AlgorithmSettings& track_settings,
+                                       const ProcessingSelection& opened);
 
     // The control of `field`; owned by the dialog.
     wxChoice* choice(ProcessingField field) const { return choices_[static_cast<std::size_t>(field)]; }

@@ -89,9 +89,10 @@ ProgrammeDialog::ProgrammeDialog(wxWindow* parent, const ProgrammeDetails& initi
                                        wxString::FromUTF8(programme_image(initial)), wxTE_READONLY);
     add_labeled(panel, column, "Cover artwork:", artwork_field);
 
-    browse_button = name(new wxButton(panel, wxID_ANY, "Browse for artwork"), "Browse for cover artwork",
-                         "Choose an existing JPEG or PNG image. It is uploaded with the full production after "
-                         "you confirm starting it. Choosing it here uploads nothing.");
+    browse_button =
+        name(new wxButton(panel, wxID_ANY, "Browse for artwork"), "Browse for cover artwork",
+             "Choose an existing JPEG or PNG image. It is uploaded with the full production after "
+             "you confirm starting it. Choosing it here uploads nothing.");
     clear_button = name(new wxButton(panel, wxID_ANY, "Clear artwork choice"), "Clear artwork choice",
                         "Stops using the image chosen in this window. Any artwork in the preset or recording "
                         "is kept.");
@@ -150,8 +151,9 @@ std::optional<ProgrammeDetails> ProgrammeDialog::values() {
 
         const std::string image = text_of(artwork_field);
         if (!image.empty() && !is_existing_file(std::filesystem::u8path(image))) {
-            prompts_.message_box(this, "The artwork file is no longer available. Choose it again or clear the choice.",
-                                 "Check artwork", Prompts::Style::warning);
+            prompts_.message_box(
+                this, "The artwork file is no longer available. Choose it again or clear the choice.",
+                "Check artwork", Prompts::Style::warning);
             focus_on_show_ = browse_button;
             continue;
         }

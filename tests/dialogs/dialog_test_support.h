@@ -48,3 +48,17 @@ void queue_opening(ScriptedPrompts& prompts, std::function<void(Dialog&)> act, i
 }
 
 }  // namespace tarnwick::testing
+
+namespace tarnwick::testing {
+
+// Presses the dialog's button `id` (wxID_OK, wxID_CANCEL) as a click does,
+// through the toolkit's own handling of the standard buttons.
+inline void press(wxDialog& dialog, int id) {
+    wxWindow* button = dialog.FindWindow(id);
+    ASSERT_NE(button, nullptr) << "No button with id " << id;
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+}  // namespace tarnwick::testing

@@ -21,8 +21,10 @@ using testing::queue_opening;
 using testing::ScriptedPrompts;
 
 constexpr const char* PRESET_DETAILS =
-    "Uses the output formats saved in your preset. If it has no output formats, an MP3 at 320 kbps is created. "
-    "This does not match the format of your original recording. To receive only WAV, choose WAV, 16-bit or WAV, "
+    "Uses the output formats saved in your preset. If it has no output formats, an MP3 at 320 kbps is "
+    "created. "
+    "This does not match the format of your original recording. To receive only WAV, choose WAV, 16-bit or "
+    "WAV, "
     "24-bit.";
 constexpr const char* RATE_DETAILS =
     "Creates one file in the selected format, replacing the preset's output formats. Use format default lets "
@@ -34,8 +36,8 @@ protected:
 
     // Opens the dialog on `initial`, chooses the format and then the bitrate
     // (either may be empty to leave it) and ends with `result`.
-    std::optional<OutputSpec> run(const OutputSpec& initial, const std::string& format, const std::string& bitrate,
-                                  int result = wxID_OK) {
+    std::optional<OutputSpec> run(const OutputSpec& initial, const std::string& format,
+                                  const std::string& bitrate, int result = wxID_OK) {
         OutputDialog dialog(nullptr, initial, prompts);
         queue_opening<OutputDialog>(
             prompts,
@@ -57,11 +59,12 @@ TEST_F(OutputDialogTest, OpensOnThePresetsOutputsWithNamedControls) {
     EXPECT_EQ(dialog.format_choice->GetName(), "Output format");
     EXPECT_EQ(entries_of(dialog.format_choice),
               (std::vector<std::string>{"Use preset output files; otherwise MP3 at 320 kbps", "MP3",
-                                        "AAC audio, M4A file", "AAC audio, MP4 file", "WAV, 16-bit", "WAV, 24-bit",
-                                        "FLAC", "Opus"}));
+                                        "AAC audio, M4A file", "AAC audio, MP4 file", "WAV, 16-bit",
+                                        "WAV, 24-bit", "FLAC", "Opus"}));
     EXPECT_EQ(dialog.format_choice->GetSelection(), 0);
     EXPECT_EQ(dialog.bitrate_choice->GetName(), "Output bitrate");
-    EXPECT_EQ(entries_of(dialog.bitrate_choice), std::vector<std::string>{"Not used with this output choice"});
+    EXPECT_EQ(entries_of(dialog.bitrate_choice),
+              std::vector<std::string>{"Not used with this output choice"});
     EXPECT_FALSE(dialog.bitrate_choice->IsEnabled());
     EXPECT_EQ(dialog.details->GetName(), "Output details");
     EXPECT_FALSE(dialog.details->IsEditable());
@@ -88,11 +91,13 @@ TEST_F(OutputDialogTest, WavTakesNoBitrate) {
     OutputDialog dialog(nullptr, json{{"format", "mp3"}, {"bitrate", 192}}, prompts);
     choose(dialog.format_choice, "WAV, 24-bit");
     EXPECT_FALSE(dialog.bitrate_choice->IsEnabled());
-    EXPECT_EQ(entries_of(dialog.bitrate_choice), std::vector<std::string>{"Not used with this output choice"});
-    EXPECT_EQ(dialog.details->GetValue(),
-              "Creates only WAV, 24-bit, replacing the preset's output formats. There is no bitrate to choose for "
-              "this format. A sampling rate such as 44,100 Hz is a different setting; a particular sampling rate "
-              "cannot be selected in this app.");
+    EXPECT_EQ(entries_of(dialog.bitrate_choice),
+              std::vector<std::string>{"Not used with this output choice"});
+    EXPECT_EQ(
+        dialog.details->GetValue(),
+        "Creates only WAV, 24-bit, replacing the preset's output formats. There is no bitrate to choose for "
+        "this format. A sampling rate such as 44,100 Hz is a different setting; a particular sampling rate "
+        "cannot be selected in this app.");
     EXPECT_EQ(dialog.spec(), (json{{"format", "wav-24bit"}}));
 }
 
@@ -103,7 +108,7 @@ TEST_F(OutputDialogTest, PresetEntryIgnoresAnEarlierBitrateAndCancelIsDistinct) 
         choose(shown.format_choice, "Use preset output files; otherwise MP3 at 320 kbps");
     });
     const auto absent = dialog.values();
-    ASSERT_TRUE(absent);            // not cancelled
+    ASSERT_TRUE(absent);                // not cancelled
     EXPECT_FALSE(absent->has_value());  // the preset's outputs
 
     const auto cancelled = run(std::nullopt, "FLAC", "", wxID_CANCEL);
@@ -135,9 +140,15 @@ TEST_P(OutputCarryTest, ChosenRateIsKeptWhereTheNewFormatOffersIt) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputCarryTest,
     ::testing::Values(
-        CarryCase{"AacOffers128", "128 kbps", "AAC audio, M4A file", "128 kbps",
+        CarryCase{"AacOffers128",
+                  "128 kbps",
+                  "AAC audio, M4A file",
+                  "128 kbps",
                   {{"format", "aac"}, {"ending", "m4a"}, {"bitrate", 128}}},
-        CarryCase{"AacLacks224", "224 kbps", "AAC audio, M4A file", "Use format default",
+        CarryCase{"AacLacks224",
+                  "224 kbps",
+                  "AAC audio, M4A file",
+                  "Use format default",
                   {{"format", "aac"}, {"ending", "m4a"}}},
         CarryCase{"OpusStopsAt256", "320 kbps", "Opus", "Use format default", {{"format", "opus"}}},
         CarryCase{"OpusOffers96", "96 kbps", "Opus", "96 kbps", {{"format", "opus"}, {"bitrate", 96}}}),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "access/naming.h"
+#include "app/wx_prompts.h"
 #include "dialog_test_support.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
@@ -117,11 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {{F::LEVELER, "Disabled"}, {F::STRENGTH, "50 percent"}},
                    {{"leveler", false}, {"levelerstrength", 50}}},
         ChoiceCase{"HumOffAlone", {{F::HUM, "Off"}}, {{"dehumamount", -1}, {"denoise", true}}},
-        ChoiceCase{"ClassicAutoWritesZero",
-                   {{F::METHOD, "Classic denoiser; automatically uses quiet sections; no separate sample file"},
-                    {F::NOISE_AMOUNT, "Auto"},
-                    {F::HUM, "50 hertz"}},
-                   {{"denoise", true}, {"denoisemethod", "classic"}, {"denoiseamount", 0}, {"dehum", 50}}},
+        ChoiceCase{
+            "ClassicAutoWritesZero",
+            {{F::METHOD, "Classic denoiser; automatically uses quiet sections; no separate sample file"},
+             {F::NOISE_AMOUNT, "Auto"},
+             {F::HUM, "50 hertz"}},
+            {{"denoise", true}, {"denoisemethod", "classic"}, {"denoiseamount", 0}, {"dehum", 50}}},
         ChoiceCase{"RmsTargetSwitchesNormalizationOn",
                    {{F::LOUDNESS_METHOD, "RMS for Audible or ACX"}, {F::TARGET, "-16 dB RMS"}},
                    {{"loudnessmethod", "rms"}, {"loudnesstarget", -16}, {"normloudness", true}}},
@@ -169,9 +171,11 @@ TEST_F(ProcessingDialogTest, MethodDefaultEntriesFollowTheDenoisingMethodAndKeep
     using Labels = std::vector<std::string>;
     choose(dialog.choice(F::METHOD), "Dynamic denoiser; keeps voice and music");
     EXPECT_EQ(first_entries(), (Labels{"Full", "Full", "Full"}));
-    choose(dialog.choice(F::METHOD), "Static denoiser; works without a quiet section; keeps music and ambience");
+    choose(dialog.choice(F::METHOD),
+           "Static denoiser; works without a quiet section; keeps music and ambience");
     EXPECT_EQ(first_entries(), (Labels{"Full", "Full", "Method default"}));
-    choose(dialog.choice(F::METHOD), "Classic denoiser; automatically uses quiet sections; no separate sample file");
+    choose(dialog.choice(F::METHOD),
+           "Classic denoiser; automatically uses quiet sections; no separate sample file");
     EXPECT_EQ(first_entries(), (Labels{"Auto", "Method default", "Method default"}));
     choose(dialog.choice(F::METHOD), "Off");
     EXPECT_EQ(first_entries(), (Labels{"Method default", "Method default", "Method default"}));
@@ -201,25 +205,30 @@ TEST_F(ProcessingDialogTest, TargetUnitsFollowTheMeasurementOrThePresetsMethod) 
 }
 
 TEST_F(ProcessingDialogTest, HelpNamesWhatThePresetHoldsAndWhatKeepsAChoiceFromApplying) {
-    const PresetRecord preset = preset_with({{"denoise", true}, {"denoisemethod", "dynamic"}, {"leveler", true}});
+    const PresetRecord preset =
+        preset_with({{"denoise", true}, {"denoisemethod", "dynamic"}, {"leveler", true}});
     ProcessingDialog dialog(nullptr, json::object(), &preset, prompts);
     EXPECT_NE(context_description(dialog.choice(F::METHOD)).find("Saved preset choice: "), std::string::npos);
-    EXPECT_NE(context_description(dialog.choice(F::REVERB)).find("Preset denoising method: "), std::string::npos);
+    EXPECT_NE(context_description(dialog.choice(F::REVERB)).find("Preset denoising method: "),
+              std::string::npos);
 
     ProcessingDialog without_preset(nullptr, json::object(), nullptr, prompts);
-    EXPECT_EQ(context_description(without_preset.choice(F::METHOD)).find("Saved preset choice: "), std::string::npos);
+    EXPECT_EQ(context_description(without_preset.choice(F::METHOD)).find("Saved preset choice: "),
+              std::string::npos);
 
     choose(dialog.choice(F::METHOD), "Off");
     choose(dialog.choice(F::REVERB), "6 dB");
     const std::string reverb_help = context_description(dialog.choice(F::REVERB));
     EXPECT_NE(reverb_help.find("Current denoising method: Off."), std::string::npos);
-    EXPECT_NE(reverb_help.find("Denoising is currently Off, so this choice will not be applied."), std::string::npos);
+    EXPECT_NE(reverb_help.find("Denoising is currently Off, so this choice will not be applied."),
+              std::string::npos);
 
     choose(dialog.choice(F::NORMALIZATION), "Disabled");
     const std::string target_help = context_description(dialog.choice(F::TARGET));
     EXPECT_NE(target_help.find("Current loudness measurement: Use preset."), std::string::npos);
-    EXPECT_NE(target_help.find("Loudness normalization is currently Disabled, so this choice will not be applied."),
-              std::string::npos);
+    EXPECT_NE(
+        target_help.find("Loudness normalization is currently Disabled, so this choice will not be applied."),
+        std::string::npos);
 }
 
 TEST_F(ProcessingDialogTest, StudioVoiceMustBeConfirmedAndNoDiscardsTheOpening) {
@@ -230,8 +239,9 @@ TEST_F(ProcessingDialogTest, StudioVoiceMustBeConfirmedAndNoDiscardsTheOpening) 
     ASSERT_EQ(prompts.asked.size(), 2u);
     EXPECT_EQ(prompts.asked[1].kind, "message");
     EXPECT_EQ(prompts.asked[1].title, "Confirm Studio Voice Beta");
-    EXPECT_EQ(prompts.asked[1].text,
-              "Studio Voice Beta can substantially alter or distort voices. Continue with Studio Voice Beta?");
+    EXPECT_EQ(
+        prompts.asked[1].text,
+        "Studio Voice Beta can substantially alter or distort voices. Continue with Studio Voice Beta?");
 
     prompts.message_answers.push_back(Prompts::Answer::yes);
     const auto confirmed = run(json::object(), studio);
@@ -255,11 +265,28 @@ TEST_F(ProcessingDialogTest, GroupEditAppliesOnlyTheChangedControlsToEachTrack) 
     choose(dialog.choice(F::COMPRESSOR), "Hard compression");
     const ProcessingSelection shown = dialog.selection();
 
-    EXPECT_EQ(dialog.apply_changed_to(first, opened),
-              (json{{"leveler", false}, {"denoise", true}, {"denoisemethod", "static"}, {"compressor", "hard"}}));
-    EXPECT_EQ(dialog.apply_changed_to(second, opened),
-              (json{{"normloudness", true}, {"loudnesstarget", -20}, {"compressor", "hard"}, {"leveler", true}}));
+    EXPECT_EQ(
+        dialog.apply_changed_to(first, opened),
+        (json{{"leveler", false}, {"denoise", true}, {"denoisemethod", "static"}, {"compressor", "hard"}}));
+    EXPECT_EQ(
+        dialog.apply_changed_to(second, opened),
+        (json{{"normloudness", true}, {"loudnesstarget", -20}, {"compressor", "hard"}, {"leveler", true}}));
     EXPECT_EQ(dialog.selection(), shown);
+}
+
+TEST_F(ProcessingDialogTest, RealModalOpeningEndsWithTheOkButton) {
+    WxPrompts real;
+    ProcessingDialog dialog(nullptr, {{"denoise", false}}, nullptr, real, "Batch processing settings");
+    dialog.CallAfter([&dialog] {
+        choose(dialog.choice(F::STRENGTH), "70 percent");
+        testing::press(dialog, wxID_OK);
+    });
+    const auto result = dialog.values();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, (json{{"denoise", false}, {"levelerstrength", 70}, {"leveler", true}}));
+
+    dialog.CallAfter([&dialog] { testing::press(dialog, wxID_CANCEL); });
+    EXPECT_FALSE(dialog.values());
 }
 
 }  // namespace

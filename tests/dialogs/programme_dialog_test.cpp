@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "access/naming.h"
+#include "app/wx_prompts.h"
 #include "dialog_test_support.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
@@ -25,14 +26,16 @@ using testing::ScriptedPrompts;
 using testing::TempDir;
 
 // A one-pixel PNG image.
-constexpr unsigned char PNG[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
-    0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9,
-    0xfe, 0x92, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+constexpr unsigned char PNG[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d,
+                                 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+                                 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
+                                 0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00,
+                                 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9, 0xfe, 0x92, 0xef, 0x00, 0x00, 0x00,
+                                 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 void write(const std::filesystem::path& path, const void* data, std::size_t size) {
-    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary)
+        .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 class ProgrammeDialogTest : public ::testing::Test {
@@ -61,8 +64,9 @@ protected:
 };
 
 TEST_F(ProgrammeDialogTest, FieldsAreNamedHelpedAndFilledFromTheDetails) {
-    const json details = {{"metadata", {{"artist", "Ann Lee"}, {"track", 12}, {"summary", "Line one\nLine two"}}},
-                          {"image", "/covers/show.png"}};
+    const json details = {
+        {"metadata", {{"artist", "Ann Lee"}, {"track", 12}, {"summary", "Line one\nLine two"}}},
+        {"image", "/covers/show.png"}};
     ProgrammeDialog dialog(nullptr, details, prompts);
     EXPECT_EQ(dialog.GetTitle(), "Programme information and artwork");
     EXPECT_TRUE(dialog.GetName().empty());
@@ -70,9 +74,9 @@ TEST_F(ProgrammeDialogTest, FieldsAreNamedHelpedAndFilledFromTheDetails) {
     EXPECT_EQ(dialog.GetSize(), wxSize(760, 590));
 
     const std::vector<std::pair<std::string, std::string>> names = {
-        {"artist", "Author or presenter"},         {"album", "Series or album"},
+        {"artist", "Author or presenter"},           {"album", "Series or album"},
         {"subtitle", "Short programme description"}, {"summary", "Programme description"},
-        {"track", "Episode or track number"},       {"url", "Programme website"}};
+        {"track", "Episode or track number"},        {"url", "Programme website"}};
     ASSERT_EQ(dialog.fields.size(), names.size());
     for (const auto& [key, label] : names) {
         EXPECT_EQ(dialog.fields.at(key)->GetName().utf8_string(), label);
@@ -80,9 +84,10 @@ TEST_F(ProgrammeDialogTest, FieldsAreNamedHelpedAndFilledFromTheDetails) {
     }
     EXPECT_TRUE(dialog.fields.at("summary")->IsMultiLine());
     EXPECT_FALSE(dialog.fields.at("url")->IsMultiLine());
-    EXPECT_EQ(dialog.fields.at("track")->GetHelpText(),
-              "An optional whole number, such as 12. Leave blank when no number is wanted. Leave blank to keep any "
-              "existing information.");
+    EXPECT_EQ(
+        dialog.fields.at("track")->GetHelpText(),
+        "An optional whole number, such as 12. Leave blank when no number is wanted. Leave blank to keep any "
+        "existing information.");
     EXPECT_EQ(dialog.fields.at("artist")->GetValue(), "Ann Lee");
     EXPECT_EQ(dialog.fields.at("track")->GetValue(), "12");
     EXPECT_EQ(dialog.fields.at("summary")->GetValue(), "Line one\nLine two");
@@ -95,7 +100,8 @@ TEST_F(ProgrammeDialogTest, FieldsAreNamedHelpedAndFilledFromTheDetails) {
     EXPECT_EQ(dialog.browse_button->GetLabel(), "&Browse for artwork");
     EXPECT_EQ(dialog.clear_button->GetName(), "Clear artwork choice");
     EXPECT_EQ(dialog.clear_button->GetLabel(), "&Clear artwork choice");
-    EXPECT_NE(context_description(dialog.browse_button).find("Choosing it here uploads nothing."), std::string::npos);
+    EXPECT_NE(context_description(dialog.browse_button).find("Choosing it here uploads nothing."),
+              std::string::npos);
 }
 
 TEST_F(ProgrammeDialogTest, FocusStartsInTheFirstField) {
@@ -162,7 +168,8 @@ TEST_P(EpisodeNumberTest, IsRefusedAndTheDialogStaysWithTheUsersInput) {
         wxID_CANCEL);
     EXPECT_FALSE(dialog.values());
     EXPECT_EQ(messages(),
-              std::vector<std::string>{"Check episode number: Enter an episode number of 1 or more, or leave it blank."});
+              std::vector<std::string>{
+                  "Check episode number: Enter an episode number of 1 or more, or leave it blank."});
     EXPECT_EQ(shown_again, "Ann|" + typed);
 }
 
@@ -207,14 +214,16 @@ TEST_F(ProgrammeDialogTest, ArtworkRefusedWhenMissingUnreadableOrNotJpegOrPng) {
         dialog.choose_artwork();
         EXPECT_EQ(dialog.artwork_field->GetValue().utf8_string(), cover.string()) << refused;
     }
-    EXPECT_EQ(messages(), std::vector<std::string>(5, "Artwork not selected: Choose a readable JPEG or PNG image."));
+    EXPECT_EQ(messages(),
+              std::vector<std::string>(5, "Artwork not selected: Choose a readable JPEG or PNG image."));
     // With a choice made, the chooser starts in its folder.
     EXPECT_EQ(prompts.asked[0].text, folder.path().string());
 }
 
 TEST_F(ProgrammeDialogTest, ArtworkThatDisappearedIsRefusedOnOkAndClearingAccepts) {
     const auto cover = png("cover.png");
-    ProgrammeDialog dialog(nullptr, json{{"metadata", {{"album", "Weekly"}}}, {"image", cover.string()}}, prompts);
+    ProgrammeDialog dialog(nullptr, json{{"metadata", {{"album", "Weekly"}}}, {"image", cover.string()}},
+                           prompts);
     queue([&](ProgrammeDialog&) { std::filesystem::remove(cover); });
     prompts.message_answers.push_back(Prompts::Answer::ok);
     queue([](ProgrammeDialog& shown) {
@@ -223,9 +232,10 @@ TEST_F(ProgrammeDialogTest, ArtworkThatDisappearedIsRefusedOnOkAndClearingAccept
         shown.clear_button->GetEventHandler()->ProcessEvent(click);
     });
     const auto result = dialog.values();
-    EXPECT_EQ(messages(),
-              std::vector<std::string>{
-                  "Check artwork: The artwork file is no longer available. Choose it again or clear the choice."});
+    EXPECT_EQ(
+        messages(),
+        std::vector<std::string>{
+            "Check artwork: The artwork file is no longer available. Choose it again or clear the choice."});
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, (json{{"metadata", {{"album", "Weekly"}}}, {"image", ""}}));
 }
@@ -238,6 +248,18 @@ TEST_F(ProgrammeDialogTest, CancelGivesNothingAndLeavesTheStartingDetails) {
     EXPECT_FALSE(dialog.values());
     EXPECT_EQ(details, before);
     EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(ProgrammeDialogTest, RealModalOpeningEndsWithTheOkButton) {
+    WxPrompts real;
+    ProgrammeDialog dialog(nullptr, json::object(), real);
+    dialog.CallAfter([&dialog] {
+        dialog.fields.at("url")->SetValue(" https://example.org ");
+        testing::press(dialog, wxID_OK);
+    });
+    const auto result = dialog.values();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, (json{{"metadata", {{"url", "https://example.org"}}}, {"image", ""}}));
 }
 
 }  // namespace
