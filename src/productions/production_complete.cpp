@@ -12,9 +12,9 @@ void MainFrame::production_complete(const nlohmann::json& record) {
     const CompletionView view = completion_view(record, output_folder);
     current_production = record;
     auto uuid = record.is_object() ? record.find("uuid") : record.end();
-    _outputs_production_uuid =
-        uuid != record.end() && uuid->is_string() ? std::optional<std::string>(uuid->get<std::string>())
-                                                  : std::nullopt;
+    _outputs_production_uuid = uuid != record.end() && uuid->is_string()
+                                   ? std::optional<std::string>(uuid->get<std::string>())
+                                   : std::nullopt;
     outputs = view.outputs;
 
     wxArrayString lines;

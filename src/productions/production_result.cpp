@@ -48,15 +48,18 @@ CompletionView completion_view(const ProductionRecord& record, const std::filesy
     for (const auto& file : view.outputs) {
         std::string name = text_member(file, "filename");
         std::string size = text_member(file, "size_string");
-        view.lines.push_back((name.empty() ? "output" : name) + "; " + (size.empty() ? "size unavailable" : size));
+        view.lines.push_back((name.empty() ? "output" : name) + "; " +
+                             (size.empty() ? "size unavailable" : size));
     }
 
     const bool downloaded = record.contains("_local_downloads");
     if (downloaded) {
-        view.message = "Production complete. " + std::to_string(text_list(record, "_local_downloads").size()) +
+        view.message = "Production complete. " +
+                       std::to_string(text_list(record, "_local_downloads").size()) +
                        " outputs saved automatically in " + output_folder.string() + ".";
     } else {
-        view.message = "Loaded " + std::to_string(view.outputs.size()) + " outputs. Select one to download it.";
+        view.message =
+            "Loaded " + std::to_string(view.outputs.size()) + " outputs. Select one to download it.";
     }
     const std::vector<std::string> failures = text_list(record, "_download_failures");
     if (!failures.empty()) {

@@ -73,8 +73,8 @@ std::optional<ProductionRecord> process_one(AuphonicClient& client, const Create
     if (uuid.empty()) throw AuphonicError("Auphonic did not return an identifier for the new production.");
 
     const bool has_outputs_member = created.is_object() && created.contains("output_files");
-    if (client.ensure_output_file(uuid, has_outputs_member ? std::optional<ProductionRecord>(created)
-                                                           : std::nullopt)) {
+    if (client.ensure_output_file(
+            uuid, has_outputs_member ? std::optional<ProductionRecord>(created) : std::nullopt)) {
         update("The selected preset supplied no output format. Added MP3 at 320 kbps.");
     }
     if (cancel.is_set()) return std::nullopt;

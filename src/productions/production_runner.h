@@ -67,7 +67,8 @@ ProductionWorker process_worker(std::shared_ptr<AuphonicClient> client, CreatePr
 // before each file, never during one. Worker thread.
 ProductionRecord download_completed_outputs(AuphonicClient& client, ProductionRecord record,
                                             const std::filesystem::path& output_folder,
-                                            const ProgressCallback& update, const CancelFlag* cancel = nullptr);
+                                            const ProgressCallback& update,
+                                            const CancelFlag* cancel = nullptr);
 
 // The status text of a production record: `status_string`, or "Processing"
 // when it is missing or empty.

@@ -116,10 +116,13 @@ TEST_F(ProductionCompleteTest, FocusFollowsFailuresAndWarnings) {
         {"loaded from History", json::object(), "Loaded 2 outputs. Select one to download it.", true},
         {"a failure",
          {{"_local_downloads", {"/a"}}, {"_download_failures", {"show.flac: Download failed: reset"}}},
-         "1 outputs could not be downloaded; use Open status report for details. show.flac: Download failed: reset",
+         "1 outputs could not be downloaded; use Open status report for details. show.flac: Download failed: "
+         "reset",
          false},
-        {"a warning", {{"_local_downloads", {"/a", "/b"}}, {"warning_message", "Clipping."}},
-         "Auphonic returned a warning. Press Alt+J to read the production report.", true},
+        {"a warning",
+         {{"_local_downloads", {"/a", "/b"}}, {"warning_message", "Clipping."}},
+         "Auphonic returned a warning. Press Alt+J to read the production report.",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,9 +160,11 @@ TEST_F(ProductionCompleteTest, PreflightAsksOnceAndReturnsTheAnswer) {
     EXPECT_EQ(prompts->asked[0].kind, "message");
     EXPECT_EQ(prompts->asked[0].title, "Confirm Auphonic upload");
     EXPECT_EQ(prompts->asked[0].text,
-              "The app will upload talk.wav and any programme information or cover artwork you selected to Auphonic "
+              "The app will upload talk.wav and any programme information or cover artwork you selected to "
+              "Auphonic "
               "for online processing. Auphonic account credits may apply. Continue?");
-    EXPECT_EQ(prompts->asked[1].text.rfind("The app will upload 3 batch files, each as a separate production and", 0),
+    EXPECT_EQ(prompts->asked[1].text.rfind(
+                  "The app will upload 3 batch files, each as a separate production and", 0),
               0u);
 }
 
@@ -175,7 +180,8 @@ protected:
         frame->service_endpoint = {service.api_base(), service.ca_file().string()};
         frame->api_key = "test-key";
         std::ofstream(recording, std::ios::binary) << std::string(3000, 'r');
-        service.set_presets(json::array({{{"preset_name", "Talk"}, {"uuid", "p1"}, {"output_files", {{{"format", "mp3"}}}}}}));
+        service.set_presets(json::array(
+            {{{"preset_name", "Talk"}, {"uuid", "p1"}, {"output_files", {{{"format", "mp3"}}}}}}));
     }
 
     // Runs one Singletrack-like production; `on_update` sees every message on
@@ -187,16 +193,17 @@ protected:
             client->upload_single(uuid, path, progress);
         };
         auto worker = process_worker(client, create, upload, frame->output_folder, true, 5ms);
-        frame->run_short("Singletrack production progress",
-                         [worker, on_update](const CancelFlag& cancel, const ProgressUpdate& update) {
-                             return worker(cancel, [&](const std::string& message) {
-                                 update(message);
-                                 if (on_update) on_update(message, cancel);
-                             });
-                         },
-                         [this](const std::any& result) {
-                             frame->production_complete(std::any_cast<ProductionRecord>(result));
-                         });
+        frame->run_short(
+            "Singletrack production progress",
+            [worker, on_update](const CancelFlag& cancel, const ProgressUpdate& update) {
+                return worker(cancel, [&](const std::string& message) {
+                    update(message);
+                    if (on_update) on_update(message, cancel);
+                });
+            },
+            [this](const std::any& result) {
+                frame->production_complete(std::any_cast<ProductionRecord>(result));
+            });
     }
 };
 

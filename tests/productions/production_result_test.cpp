@@ -9,7 +9,8 @@ namespace {
 using nlohmann::json;
 using ::testing::ElementsAre;
 
-const json EPISODE = {{"filename", "episode.mp3"}, {"size_string", "12 MB"}, {"download_url", "https://h/d/1"}};
+const json EPISODE = {
+    {"filename", "episode.mp3"}, {"size_string", "12 MB"}, {"download_url", "https://h/d/1"}};
 const json BARE = {{"download_url", "https://h/d/2"}};
 const json UNPUBLISHED = {{"filename", "pending.flac"}, {"size_string", "3 MB"}};
 
@@ -34,33 +35,53 @@ TEST(CompletionView, MessagesAndFocusFollowDownloadsFailuresAndWarnings) {
     const std::string saved_two = "Production complete. 2 outputs saved automatically in /out.";
     const std::string warning = " Auphonic returned a warning. Press Alt+J to read the production report.";
     const std::vector<Case> cases = {
-        {"all saved", {{"_local_downloads", {"/out/a.mp3", "/out/b.mp3"}}, {"_download_failures", json::array()}},
-         saved_two, false, true},
+        {"all saved",
+         {{"_local_downloads", {"/out/a.mp3", "/out/b.mp3"}}, {"_download_failures", json::array()}},
+         saved_two,
+         false,
+         true},
         {"one failure",
          {{"_local_downloads", {"/out/a.mp3"}}, {"_download_failures", {"b.mp3: Download failed: reset"}}},
-         "Production complete. 1 outputs saved automatically in /out. 1 outputs could not be downloaded; use Open "
+         "Production complete. 1 outputs saved automatically in /out. 1 outputs could not be downloaded; use "
+         "Open "
          "status report for details. b.mp3: Download failed: reset",
-         true, false},
+         true,
+         false},
         {"folder not created",
-         {{"_local_downloads", json::array()}, {"_download_failures", {"Could not create /out: Permission denied"}}},
-         "Production complete. 0 outputs saved automatically in /out. 1 outputs could not be downloaded; use Open "
+         {{"_local_downloads", json::array()},
+          {"_download_failures", {"Could not create /out: Permission denied"}}},
+         "Production complete. 0 outputs saved automatically in /out. 1 outputs could not be downloaded; use "
+         "Open "
          "status report for details. Could not create /out: Permission denied",
-         true, false},
+         true,
+         false},
         {"two failures joined",
          {{"_local_downloads", json::array()}, {"_download_failures", {"a: x.", "b: y."}}},
-         "Production complete. 0 outputs saved automatically in /out. 2 outputs could not be downloaded; use Open "
+         "Production complete. 0 outputs saved automatically in /out. 2 outputs could not be downloaded; use "
+         "Open "
          "status report for details. a: x. b: y.",
-         true, false},
+         true,
+         false},
         {"warning without failures",
          {{"_local_downloads", {"/out/a.mp3", "/out/b.mp3"}}, {"warning_message", "Clipping."}},
-         saved_two + warning, true, true},
+         saved_two + warning,
+         true,
+         true},
         {"warning and failure",
-         {{"_local_downloads", {"/out/a.mp3"}}, {"_download_failures", {"b: z."}}, {"warning_message", "Clip."}},
-         "Production complete. 1 outputs saved automatically in /out. 1 outputs could not be downloaded; use Open "
-         "status report for details. b: z." + warning,
-         true, false},
-        {"loaded with an empty warning", {{"warning_message", ""}}, "Loaded 2 outputs. Select one to download it.",
-         false, true},
+         {{"_local_downloads", {"/out/a.mp3"}},
+          {"_download_failures", {"b: z."}},
+          {"warning_message", "Clip."}},
+         "Production complete. 1 outputs saved automatically in /out. 1 outputs could not be downloaded; use "
+         "Open "
+         "status report for details. b: z." +
+             warning,
+         true,
+         false},
+        {"loaded with an empty warning",
+         {{"warning_message", ""}},
+         "Loaded 2 outputs. Select one to download it.",
+         false,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +101,8 @@ TEST(CompletionView, NoDownloadableOutputsFocusesTheStatus) {
         SCOPED_TRACE(record.dump());
         const auto view = completion_view(record, "/out");
         EXPECT_TRUE(view.outputs.empty());
-        EXPECT_THAT(view.lines, ElementsAre("Production complete, but no downloadable outputs were returned."));
+        EXPECT_THAT(view.lines,
+                    ElementsAre("Production complete, but no downloadable outputs were returned."));
         EXPECT_EQ(view.message, "Production complete, but no downloadable outputs were returned.");
         EXPECT_TRUE(view.focus_status);
         EXPECT_FALSE(view.focus_outputs);
@@ -88,9 +110,10 @@ TEST(CompletionView, NoDownloadableOutputsFocusesTheStatus) {
 }
 
 TEST(UploadConfirmation, NamesWhatWillBeUploaded) {
-    EXPECT_EQ(upload_confirmation_text("interview.wav"),
-              "The app will upload interview.wav and any programme information or cover artwork you selected to "
-              "Auphonic for online processing. Auphonic account credits may apply. Continue?");
+    EXPECT_EQ(
+        upload_confirmation_text("interview.wav"),
+        "The app will upload interview.wav and any programme information or cover artwork you selected to "
+        "Auphonic for online processing. Auphonic account credits may apply. Continue?");
     EXPECT_STREQ(UPLOAD_CONFIRMATION_CAPTION, "Confirm Auphonic upload");
 }
 

@@ -15,8 +15,8 @@ namespace tarnwick {
 namespace {
 
 using nlohmann::json;
-using testing::Fault;
 using ::testing::ElementsAre;
+using testing::Fault;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
@@ -137,9 +137,10 @@ TEST_F(RunnerTest, FullProductionWithThePresetsOutputs) {
     EXPECT_EQ((*record)["_download_failures"], json::array());
     EXPECT_EQ((*record)["status"], 3);
     EXPECT_EQ(read_file(saved), testing::FakeAuphonic::pattern_content("Morning_Show.mp3", 1000));
-    EXPECT_THAT(routes(), ElementsAre("POST /api/productions.json", "POST " + production_route("/upload.json"),
-                                      "POST " + production_route("/start.json"), "GET " + production_route(),
-                                      "GET " + production_route(), "GET /download/" + uuid + "/Morning_Show.mp3"));
+    EXPECT_THAT(routes(),
+                ElementsAre("POST /api/productions.json", "POST " + production_route("/upload.json"),
+                            "POST " + production_route("/start.json"), "GET " + production_route(),
+                            "GET " + production_route(), "GET /download/" + uuid + "/Morning_Show.mp3"));
     const auto requests = service.requests();
     EXPECT_EQ(requests[1].parts.at(0).size, 4000u);
 }
@@ -155,13 +156,15 @@ TEST_F(RunnerTest, APresetWithoutOutputsGetsMp3At320) {
     EXPECT_EQ(messages[1], "The selected preset supplied no output format. Added MP3 at 320 kbps.");
     const auto requests = service.requests();
     ASSERT_EQ(requests[1].method + " " + requests[1].path, "POST " + production_route());
-    EXPECT_EQ(json::parse(requests[1].body), (json{{"output_files", {{{"format", "mp3"}, {"bitrate", 320}}}}}));
+    EXPECT_EQ(json::parse(requests[1].body),
+              (json{{"output_files", {{{"format", "mp3"}, {"bitrate", 320}}}}}));
     EXPECT_EQ((*record)["_local_downloads"], json::array({(outputs_folder / "Plain.mp3").string()}));
     EXPECT_TRUE(std::filesystem::exists(outputs_folder / "Plain.mp3"));
 }
 
 TEST_F(RunnerTest, AConfirmedOutputOverrideReplacesThePresetsOutputs) {
-    const auto preset = add_preset(json::array({{{"format", "mp3"}, {"bitrate", 192}}, {{"format", "flac"}}}));
+    const auto preset =
+        add_preset(json::array({{{"format", "mp3"}, {"bitrate", 192}}, {{"format", "flac"}}}));
     const json output = {{"format", "aac"}, {"ending", "m4a"}, {"bitrate", 128}};
 
     const auto record = run(create_with("Override", preset, json::object(), output));
@@ -181,12 +184,15 @@ TEST_F(RunnerTest, AnOverrideTheServiceDoesNotConfirmStopsBeforeTheUpload) {
     const json created = client->create_single("T", preset, json::object(), std::nullopt);
     uuid = created["uuid"];
     service.script("POST", "productions.json", Fault::reply(200, {{"data", created}}));
-    service.script("GET", "production/" + uuid + ".json",
-                   Fault::reply(200, {{"data", {{"uuid", uuid},
-                                                {"output_files", {{{"format", "mp3"}, {"bitrate", 128}}}}}}}));
+    service.script(
+        "GET", "production/" + uuid + ".json",
+        Fault::reply(
+            200, {{"data", {{"uuid", uuid}, {"output_files", {{{"format", "mp3"}, {"bitrate", 128}}}}}}}));
     service.clear_requests();
 
-    EXPECT_EQ(error_of([&] { run(create_with("T", preset, json::object(), json{{"format", "mp3"}, {"bitrate", 320}})); }),
+    EXPECT_EQ(error_of([&] {
+                  run(create_with("T", preset, json::object(), json{{"format", "mp3"}, {"bitrate", 320}}));
+              }),
               "Auphonic did not confirm the selected bitrate. Processing has not started.");
     EXPECT_EQ(count_route("POST " + production_route("/upload.json")), 0);
     EXPECT_EQ(count_route("POST " + production_route("/start.json")), 0);
@@ -204,9 +210,10 @@ TEST_F(RunnerTest, CustomSettingsAndProgrammeDetailsReachTheService) {
     ASSERT_TRUE(record);
     const auto requests = service.requests();
     ASSERT_EQ(requests[0].path, "/api/productions.json");
-    EXPECT_EQ(json::parse(requests[0].body),
-              (json{{"metadata", {{"title", "Custom"}, {"artist", "Ann"}, {"album", "Season 2"}, {"track", "7"}}},
-                    {"algorithms", algorithms}}));
+    EXPECT_EQ(
+        json::parse(requests[0].body),
+        (json{{"metadata", {{"title", "Custom"}, {"artist", "Ann"}, {"album", "Season 2"}, {"track", "7"}}},
+              {"algorithms", algorithms}}));
     const auto artwork = std::find_if(requests.begin(), requests.end(), [](const auto& request) {
         return !request.parts.empty() && request.parts[0].name == "image";
     });
@@ -231,7 +238,8 @@ TEST_F(RunnerTest, ProcessingAlreadyStartedIsConfirmedAndItsRecordIsTheFirstPoll
         record["status"] = 3;
         record["status_string"] = "Done";
         for (auto& file : record["output_files"]) {
-            file["download_url"] = service.https_origin() + "/download/" + uuid + "/" + file["filename"].get<std::string>();
+            file["download_url"] =
+                service.https_origin() + "/download/" + uuid + "/" + file["filename"].get<std::string>();
         }
         service.set_production(uuid, record);
     };
@@ -266,7 +274,8 @@ TEST_F(RunnerTest, CancelBeforeTheStartLeavesTheProductionUnstarted) {
         std::string cancel_on;
         bool uploaded;
     };
-    for (const Case& c : {Case{"Creating the Auphonic production.", false}, Case{"Uploading rec.wav.", true}}) {
+    for (const Case& c :
+         {Case{"Creating the Auphonic production.", false}, Case{"Uploading rec.wav.", true}}) {
         SCOPED_TRACE(c.cancel_on);
         CancelFlag flag;
         Reports seen(flag);
@@ -274,8 +283,8 @@ TEST_F(RunnerTest, CancelBeforeTheStartLeavesTheProductionUnstarted) {
         add_preset(json::array({{{"format", "mp3"}}}));
         service.clear_requests();
 
-        const auto record = process_one(*client, create_with("Stopped", "preset-talk"), upload_recording(), flag,
-                                        seen.callback(), outputs_folder, true, FAST_WAIT);
+        const auto record = process_one(*client, create_with("Stopped", "preset-talk"), upload_recording(),
+                                        flag, seen.callback(), outputs_folder, true, FAST_WAIT);
 
         EXPECT_FALSE(record);
         EXPECT_EQ(count_route("POST " + production_route("/upload.json")), c.uploaded ? 1 : 0);
@@ -285,7 +294,8 @@ TEST_F(RunnerTest, CancelBeforeTheStartLeavesTheProductionUnstarted) {
         EXPECT_EQ(count_route("POST " + production_route("/start.json")), 0);
         EXPECT_EQ(count_route("POST " + production_route("/stop.json")), 0);
         EXPECT_TRUE(service.has_production(uuid));
-        EXPECT_EQ(seen.messages().back(), c.uploaded ? "Uploading rec.wav." : "Creating the Auphonic production.");
+        EXPECT_EQ(seen.messages().back(),
+                  c.uploaded ? "Uploading rec.wav." : "Creating the Auphonic production.");
     }
 }
 
@@ -358,17 +368,24 @@ TEST_F(RunnerTest, AServiceFailureAtEachStepEndsTheRun) {
     };
     const std::vector<Case> cases = {
         {"create", "POST", "", Fault::reply(400, {{"error_message", "Title too long."}}), true,
-         [](const std::string&) { return "Auphonic rejected the request at productions.json: Title too long."; }},
+         [](const std::string&) {
+             return "Auphonic rejected the request at productions.json: Title too long.";
+         }},
         {"default output", "POST", ".json", Fault::reply(500, {{"error_message", "Server busy."}}), false,
          [](const std::string& id) {
              return "Auphonic rejected the request at production/" + id + ".json: Server busy.";
          }},
         {"upload reset", "POST", "/upload.json", Fault::reset_after(500), true,
-         [](const std::string& id) { return "Network request failed at production/" + id + "/upload.json: "; }},
-        {"start refused", "POST", "/start.json", Fault::reply(402, {{"error_message", "Not enough credits."}}), true,
          [](const std::string& id) {
-             return "Auphonic created the production but still reports it as incomplete. It is missing required "
-                    "production data. Review the selected file and Output settings, then retry. Auphonic's start "
+             return "Network request failed at production/" + id + "/upload.json: ";
+         }},
+        {"start refused", "POST", "/start.json",
+         Fault::reply(402, {{"error_message", "Not enough credits."}}), true,
+         [](const std::string& id) {
+             return "Auphonic created the production but still reports it as incomplete. It is missing "
+                    "required "
+                    "production data. Review the selected file and Output settings, then retry. Auphonic's "
+                    "start "
                     "response was: Auphonic rejected the request at production/" +
                     id + "/start.json: Not enough credits.";
          }},
@@ -384,7 +401,9 @@ TEST_F(RunnerTest, AServiceFailureAtEachStepEndsTheRun) {
         if (c.path.empty()) {
             service.script(c.method, "productions.json", c.fault);
         } else {
-            after_create = [&](const std::string& id) { service.script(c.method, "production/" + id + c.path, c.fault); };
+            after_create = [&](const std::string& id) {
+                service.script(c.method, "production/" + id + c.path, c.fault);
+            };
         }
         const std::string error = error_of([&] { run(create_with("Faulty", "preset-talk")); });
         after_create = nullptr;
@@ -400,7 +419,8 @@ TEST_F(RunnerTest, AFailedStopRequestIsTheRunsError) {
     const auto preset = add_preset(json::array({{{"format", "mp3"}}}));
     reports.cancel_on("Auphonic status: Audio Processing.");
     after_create = [this](const std::string& id) {
-        service.script("POST", "production/" + id + "/stop.json", Fault::reply(500, {{"error_message", "No."}}));
+        service.script("POST", "production/" + id + "/stop.json",
+                       Fault::reply(500, {{"error_message", "No."}}));
     };
     const std::string error = error_of([&] { run(create_with("Unstoppable", preset)); });
     EXPECT_EQ(error, "Auphonic rejected the request at production/" + uuid + "/stop.json: No.");
@@ -416,7 +436,9 @@ TEST_F(RunnerTest, AnUnreadableRecordingEndsTheRunBeforeTheStart) {
 TEST_F(RunnerTest, AProcessWorkerYieldsTheRecordOrNothing) {
     const auto preset = add_preset(json::array({{{"format", "mp3"}}}));
     std::shared_ptr<AuphonicClient> shared = make_client();
-    auto create = [shared, preset] { return shared->create_single("Worker", preset, json::object(), std::nullopt); };
+    auto create = [shared, preset] {
+        return shared->create_single("Worker", preset, json::object(), std::nullopt);
+    };
     auto upload = [shared, this](const std::string& id, const ProgressCallback& progress) {
         shared->upload_single(id, recording, progress);
     };
@@ -436,7 +458,8 @@ class DownloadTest : public RunnerTest {
 protected:
     // A finished production with two outputs that share one file name.
     ProductionRecord finished_twins() {
-        const auto preset = add_preset(json::array({{{"format", "mp3"}, {"bitrate", 192}}, {{"format", "mp3"}}}));
+        const auto preset =
+            add_preset(json::array({{{"format", "mp3"}, {"bitrate", 192}}, {{"format", "mp3"}}}));
         auto record = run(create_with("Twin", preset), /*download=*/false);
         EXPECT_TRUE(record);
         service.clear_requests();
@@ -469,13 +492,16 @@ TEST_F(DownloadTest, AFailedFileIsListedAndTheOthersAreStillSaved) {
     const auto record = finished_twins();
     service.script("GET", "/download/" + uuid + "/Twin.mp3", Fault::reset_after(200));
 
-    const auto result = download_completed_outputs(*client, record, outputs_folder, [](const std::string&) {});
+    const auto result =
+        download_completed_outputs(*client, record, outputs_folder, [](const std::string&) {});
 
     ASSERT_EQ(result["_download_failures"].size(), 1u);
-    EXPECT_THAT(result["_download_failures"][0].get<std::string>(), StartsWith("Twin.mp3: Download failed: "));
+    EXPECT_THAT(result["_download_failures"][0].get<std::string>(),
+                StartsWith("Twin.mp3: Download failed: "));
     // The failed file left nothing behind, so the second one took its free name.
     EXPECT_EQ(result["_local_downloads"], json::array({(outputs_folder / "Twin.mp3").string()}));
-    EXPECT_EQ(read_file(outputs_folder / "Twin.mp3"), testing::FakeAuphonic::pattern_content("Twin.mp3", 1000));
+    EXPECT_EQ(read_file(outputs_folder / "Twin.mp3"),
+              testing::FakeAuphonic::pattern_content("Twin.mp3", 1000));
 }
 
 TEST_F(DownloadTest, AFolderThatCannotBeCreatedDownloadsNothing) {
@@ -487,7 +513,8 @@ TEST_F(DownloadTest, AFolderThatCannotBeCreatedDownloadsNothing) {
 
     EXPECT_EQ(result["_local_downloads"], json::array());
     ASSERT_EQ(result["_download_failures"].size(), 1u);
-    EXPECT_THAT(result["_download_failures"][0].get<std::string>(), StartsWith("Could not create " + folder.string() + ": "));
+    EXPECT_THAT(result["_download_failures"][0].get<std::string>(),
+                StartsWith("Could not create " + folder.string() + ": "));
     EXPECT_TRUE(service.requests().empty());
 }
 
@@ -509,7 +536,8 @@ TEST_F(DownloadTest, OnlyFilesWithADownloadAddressAreFetched) {
     ProductionRecord record = finished_twins();
     record["output_files"][0].erase("download_url");
     record["output_files"][1]["filename"] = "";
-    const auto result = download_completed_outputs(*client, record, outputs_folder, [](const std::string&) {});
+    const auto result =
+        download_completed_outputs(*client, record, outputs_folder, [](const std::string&) {});
     EXPECT_EQ(result["_local_downloads"], json::array({(outputs_folder / "output").string()}));
 }
 
