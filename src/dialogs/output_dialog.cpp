@@ -85,9 +85,9 @@ OutputDialog::OutputDialog(wxWindow* parent, const OutputSpec& initial, Prompts&
     }
 }
 
-std::optional<OutputSpec> OutputDialog::values() {
+std::optional<OutputChoice> OutputDialog::values() {
     if (prompts_.show_modal(*this) != wxID_OK) return std::nullopt;
-    return spec();
+    return OutputChoice{spec()};
 }
 
 OutputSpec OutputDialog::spec() const {

@@ -14,6 +14,12 @@ namespace tarnwick {
 
 class Prompts;
 
+// What the output settings window gives back when it is accepted: the chosen
+// OutputSpec, which is empty when the preset's output files are to be used.
+struct OutputChoice {
+    OutputSpec spec;
+};
+
 // The output settings window: either the preset's output files or exactly one
 // file in a chosen format, optionally at a chosen bitrate. Built for one
 // opening; the caller owns it (a stack object or Destroy()). `prompts` must
@@ -23,11 +29,10 @@ public:
     OutputDialog(wxWindow* parent, const OutputSpec& initial, Prompts& prompts,
                  const std::string& title = "Output settings");
 
-    // Shows the dialog through `prompts` (modally). Nothing (the outer
-    // optional) when the user cancelled: the caller keeps what it had.
-    // Otherwise the chosen OutputSpec, which is itself empty when the preset's
-    // output files are to be used.
-    std::optional<OutputSpec> values();
+    // Shows the dialog through `prompts` (modally). Nothing when the user
+    // cancelled: the caller keeps what it had, whatever it was. Otherwise the
+    // choice, whose `spec` is empty for the preset's output files.
+    std::optional<OutputChoice> values();
 
     // The OutputSpec for the choices shown now.
     OutputSpec spec() const;

@@ -24,8 +24,9 @@ constexpr std::array<ProcessingField, 4> RELABELLED = {ProcessingField::NOISE_AM
 
 }  // namespace
 
-ProcessingDialog::ProcessingDialog(wxWindow* parent, const AlgorithmSettings& initial,
-                                   const PresetRecord* preset, Prompts& prompts, const std::string& title)
+ProcessingDialog::ProcessingDialog(wxWindow* parent, const std::string& title,
+                                   const AlgorithmSettings& initial, const PresetRecord* preset,
+                                   Prompts& prompts)
     : wxDialog(parent, wxID_ANY, wx(title), wxDefaultPosition, wxSize(650, 700),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       prompts_(prompts),

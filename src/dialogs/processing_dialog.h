@@ -23,10 +23,13 @@ class Prompts;
 // result. `prompts` must outlive the dialog. `preset` is only read while
 // constructing: its `algorithms` change help texts and the target unit, never
 // what is written. GUI thread only; nothing here throws once constructed.
+// The title when the caller has none of its own.
+inline constexpr const char* PROCESSING_DIALOG_TITLE = "Processing settings";
+
 class ProcessingDialog : public wxDialog {
 public:
-    ProcessingDialog(wxWindow* parent, const AlgorithmSettings& initial, const PresetRecord* preset,
-                     Prompts& prompts, const std::string& title = "Processing settings");
+    ProcessingDialog(wxWindow* parent, const std::string& title, const AlgorithmSettings& initial,
+                     const PresetRecord* preset, Prompts& prompts);
 
     // Shows the dialog through `prompts` (modally). The settings the choices
     // stand for after OK; nothing after Cancel or Escape, or when the user

@@ -36,8 +36,8 @@ protected:
 
     // Opens the dialog on `initial`, chooses the format and then the bitrate
     // (either may be empty to leave it) and ends with `result`.
-    std::optional<OutputSpec> run(const OutputSpec& initial, const std::string& format,
-                                  const std::string& bitrate, int result = wxID_OK) {
+    std::optional<OutputChoice> run(const OutputSpec& initial, const std::string& format,
+                                    const std::string& bitrate, int result = wxID_OK) {
         OutputDialog dialog(nullptr, initial, prompts);
         queue_opening<OutputDialog>(
             prompts,
@@ -78,13 +78,13 @@ TEST_F(OutputDialogTest, OpensOnThePresetsOutputsWithNamedControls) {
 TEST_F(OutputDialogTest, Mp3WithABitrate) {
     const auto result = run(std::nullopt, "MP3", "320 kbps");
     ASSERT_TRUE(result);
-    EXPECT_EQ(*result, (json{{"format", "mp3"}, {"bitrate", 320}}));
+    EXPECT_EQ(result->spec, (json{{"format", "mp3"}, {"bitrate", 320}}));
 }
 
 TEST_F(OutputDialogTest, AacMp4WithTheFormatDefaultHasNoBitrate) {
     const auto result = run(std::nullopt, "AAC audio, MP4 file", "Use format default");
     ASSERT_TRUE(result);
-    EXPECT_EQ(*result, (json{{"format", "aac"}, {"ending", "mp4"}}));
+    EXPECT_EQ(result->spec, (json{{"format", "aac"}, {"ending", "mp4"}}));
 }
 
 TEST_F(OutputDialogTest, WavTakesNoBitrate) {
@@ -108,8 +108,8 @@ TEST_F(OutputDialogTest, PresetEntryIgnoresAnEarlierBitrateAndCancelIsDistinct) 
         choose(shown.format_choice, "Use preset output files; otherwise MP3 at 320 kbps");
     });
     const auto absent = dialog.values();
-    ASSERT_TRUE(absent);                // not cancelled
-    EXPECT_FALSE(absent->has_value());  // the preset's outputs
+    ASSERT_TRUE(absent);                     // not cancelled
+    EXPECT_FALSE(absent->spec.has_value());  // the preset's outputs
 
     const auto cancelled = run(std::nullopt, "FLAC", "", wxID_CANCEL);
     EXPECT_FALSE(cancelled);
@@ -122,6 +122,10 @@ struct CarryCase {
     const char* shown;
     json expected;
 };
+
+void PrintTo(const CarryCase& c, std::ostream* out) {
+    *out << c.description;
+}
 
 class OutputCarryTest : public OutputDialogTest, public ::testing::WithParamInterface<CarryCase> {};
 

@@ -43,7 +43,7 @@ protected:
     // Opens a dialog on `initial`, makes the `steps` and presses OK (or `result`).
     std::optional<AlgorithmSettings> run(const AlgorithmSettings& initial, const Steps& steps,
                                          const PresetRecord* preset = nullptr, int result = wxID_OK) {
-        ProcessingDialog dialog(nullptr, initial, preset, prompts, "Singletrack processing settings");
+        ProcessingDialog dialog(nullptr, "Singletrack processing settings", initial, preset, prompts);
         queue_opening<ProcessingDialog>(
             prompts,
             [steps](ProcessingDialog& shown) {
@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(ProcessingDialogTest, TwelveNamedChoicesOnTheirFirstEntriesAndOkWithoutChangesOverridesNothing) {
-    ProcessingDialog dialog(nullptr, json::object(), nullptr, prompts);
+    ProcessingDialog dialog(nullptr, PROCESSING_DIALOG_TITLE, json::object(), nullptr, prompts);
     EXPECT_EQ(dialog.GetTitle(), "Processing settings");
     EXPECT_TRUE(dialog.GetName().empty());
     EXPECT_TRUE(dialog.HasFlag(wxRESIZE_BORDER));
@@ -88,6 +88,10 @@ struct ChoiceCase {
     json expected;
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* out) {
+    *out << c.description;
+}
+
 class ProcessingChoiceTest : public ProcessingDialogTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
 TEST_P(ProcessingChoiceTest, ChoicesBecomeSettingsAndReopeningShowsThemUnchanged) {
@@ -98,7 +102,7 @@ TEST_P(ProcessingChoiceTest, ChoicesBecomeSettingsAndReopeningShowsThemUnchanged
 
     // Reopened on the result: every chosen entry shows again, and OK without
     // changes keeps the settings as they were.
-    ProcessingDialog reopened(nullptr, *result, nullptr, prompts);
+    ProcessingDialog reopened(nullptr, PROCESSING_DIALOG_TITLE, *result, nullptr, prompts);
     for (const auto& [field, label] : c.steps) {
         EXPECT_EQ(reopened.choice(field)->GetStringSelection().utf8_string(), label);
     }
@@ -149,18 +153,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.description); });
 
 TEST_F(ProcessingDialogTest, ReopeningAnExplicitCompressionShowsTheLevelerEnabled) {
-    ProcessingDialog dialog(nullptr, {{"compressor", "soft"}, {"leveler", true}}, nullptr, prompts);
+    ProcessingDialog dialog(nullptr, PROCESSING_DIALOG_TITLE, {{"compressor", "soft"}, {"leveler", true}},
+                            nullptr, prompts);
     EXPECT_EQ(dialog.choice(F::COMPRESSOR)->GetStringSelection(), "Soft compression");
     EXPECT_EQ(dialog.choice(F::LEVELER)->GetStringSelection(), "Enabled");
     // A value that no entry represents shows "Use preset" and is dropped.
-    ProcessingDialog unknown(nullptr, {{"levelerstrength", 55}, {"loudnesstarget", -40}}, nullptr, prompts);
+    ProcessingDialog unknown(nullptr, PROCESSING_DIALOG_TITLE,
+                             {{"levelerstrength", 55}, {"loudnesstarget", -40}}, nullptr, prompts);
     EXPECT_EQ(unknown.choice(F::STRENGTH)->GetSelection(), 0);
     EXPECT_EQ(unknown.choice(F::TARGET)->GetSelection(), 0);
     EXPECT_EQ(unknown.serialize(), json::object());
 }
 
 TEST_F(ProcessingDialogTest, MethodDefaultEntriesFollowTheDenoisingMethodAndKeepTheSelection) {
-    ProcessingDialog dialog(nullptr, json::object(), nullptr, prompts);
+    ProcessingDialog dialog(nullptr, PROCESSING_DIALOG_TITLE, json::object(), nullptr, prompts);
     choose(dialog.choice(F::NOISE_AMOUNT), "Method default");
     choose(dialog.choice(F::BREATH), "Method default");
     const auto first_entries = [&] {
@@ -185,7 +191,7 @@ TEST_F(ProcessingDialogTest, MethodDefaultEntriesFollowTheDenoisingMethodAndKeep
 
 TEST_F(ProcessingDialogTest, TargetUnitsFollowTheMeasurementOrThePresetsMethod) {
     const PresetRecord preset = preset_with({{"loudnessmethod", "program"}});
-    ProcessingDialog dialog(nullptr, json::object(), &preset, prompts);
+    ProcessingDialog dialog(nullptr, PROCESSING_DIALOG_TITLE, json::object(), &preset, prompts);
     const auto ends_all_in = [&](const std::string& unit) {
         const auto labels = entries_of(dialog.choice(F::TARGET));
         for (std::size_t index = 1; index < labels.size(); ++index) {
@@ -207,12 +213,12 @@ TEST_F(ProcessingDialogTest, TargetUnitsFollowTheMeasurementOrThePresetsMethod) 
 TEST_F(ProcessingDialogTest, HelpNamesWhatThePresetHoldsAndWhatKeepsAChoiceFromApplying) {
     const PresetRecord preset =
         preset_with({{"denoise", true}, {"denoisemethod", "dynamic"}, {"leveler", true}});
-    ProcessingDialog dialog(nullptr, json::object(), &preset, prompts);
+    ProcessingDialog dialog(nullptr, PROCESSING_DIALOG_TITLE, json::object(), &preset, prompts);
     EXPECT_NE(context_description(dialog.choice(F::METHOD)).find("Saved preset choice: "), std::string::npos);
     EXPECT_NE(context_description(dialog.choice(F::REVERB)).find("Preset denoising method: "),
               std::string::npos);
 
-    ProcessingDialog without_preset(nullptr, json::object(), nullptr, prompts);
+    ProcessingDialog without_preset(nullptr, PROCESSING_DIALOG_TITLE, json::object(), nullptr, prompts);
     EXPECT_EQ(context_description(without_preset.choice(F::METHOD)).find("Saved preset choice: "),
               std::string::npos);
 
@@ -257,7 +263,7 @@ TEST_F(ProcessingDialogTest, StudioVoiceMustBeConfirmedAndNoDiscardsTheOpening) 
 TEST_F(ProcessingDialogTest, GroupEditAppliesOnlyTheChangedControlsToEachTrack) {
     const json first = {{"leveler", false}, {"denoise", true}, {"denoisemethod", "static"}};
     const json second = {{"normloudness", true}, {"loudnesstarget", -20}};
-    ProcessingDialog dialog(nullptr, first, nullptr, prompts);
+    ProcessingDialog dialog(nullptr, PROCESSING_DIALOG_TITLE, first, nullptr, prompts);
     const ProcessingSelection opened = dialog.selection();
     // A change set back counts as untouched.
     choose(dialog.choice(F::TARGET), "-16 (preset units)");
@@ -276,7 +282,7 @@ TEST_F(ProcessingDialogTest, GroupEditAppliesOnlyTheChangedControlsToEachTrack) 
 
 TEST_F(ProcessingDialogTest, RealModalOpeningEndsWithTheOkButton) {
     WxPrompts real;
-    ProcessingDialog dialog(nullptr, {{"denoise", false}}, nullptr, real, "Batch processing settings");
+    ProcessingDialog dialog(nullptr, "Batch processing settings", {{"denoise", false}}, nullptr, real);
     dialog.CallAfter([&dialog] {
         choose(dialog.choice(F::STRENGTH), "70 percent");
         testing::press(dialog, wxID_OK);
