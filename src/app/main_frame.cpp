@@ -23,6 +23,7 @@
 #include "app/wx_prompts.h"
 #include "dialogs/options_dialog.h"
 #include "platform/announcement_area.h"
+#include "productions/singletrack_page.h"
 #include "platform/shell_open.h"
 #include "productions/preset_lists.h"
 #include "service/auphonic_client.h"
@@ -130,6 +131,7 @@ void MainFrame::build_contents() {
     multi_page = add_section("Multitrack");
     history_page = add_section("History");
     build_preset_areas(*this);
+    build_singletrack_page(*this);
     notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &MainFrame::on_section_changed, this);
     layout->Add(notebook, 1, wxEXPAND | wxALL, 8);
 

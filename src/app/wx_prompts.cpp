@@ -4,6 +4,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 
 namespace tarnwick {
 
@@ -29,7 +30,9 @@ Prompts::Answer WxPrompts::message_box(wxWindow* parent, const std::string& mess
         case Style::information_yes_no: flags = wxYES_NO | wxYES_DEFAULT | wxICON_INFORMATION; break;
         case Style::ok_cancel: flags = wxOK | wxCANCEL | wxICON_QUESTION; break;
     }
-    wxMessageDialog dialog(parent, to_wx(message), to_wx(caption), flags);
+    // The generic box is a dialog titled with the caption, which is what a
+    // screen reader announces; GTK's own box is named after its icon instead.
+    wxGenericMessageDialog dialog(parent, to_wx(message), to_wx(caption), flags);
     switch (dialog.ShowModal()) {
         case wxID_YES: return Answer::yes;
         case wxID_NO: return Answer::no;
