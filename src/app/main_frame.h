@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -106,6 +107,9 @@ public:
     // Where clients connect: the build's service address unless a test or a
     // development run points elsewhere.
     ServiceEndpoint service_endpoint;
+    // One of the ten waits between status polls of a running production;
+    // tests shorten it.
+    std::chrono::milliseconds poll_wait_step{1000};
 
     // Loads History as its Refresh button does; set by the History section.
     // While unset, visiting History loads nothing.

@@ -198,7 +198,8 @@ void on_start_single(MainFrame& frame, bool skip_preflight) {
         service->upload_single(uuid, recording, progress);
     };
     frame.run_short("Singletrack production progress",
-                    process_worker(service, std::move(create), std::move(upload), frame.output_folder),
+                    process_worker(service, std::move(create), std::move(upload), frame.output_folder, true,
+                                   frame.poll_wait_step),
                     [&frame](const std::any& result) {
                         frame.production_complete(std::any_cast<ProductionRecord>(result));
                     });

@@ -1,0 +1,196 @@
+#include "productions/singletrack_page.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "app/data/data_locations.h"
+#include "app/data/preferences.h"
+#include "app/main_frame.h"
+#include "fakes/fake_auphonic.h"
+#include "productions/preset_area.h"
+#include "support/gui_test_support.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_dir.h"
+
+namespace tarnwick {
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+using testing::FakeAuphonic;
+using testing::ScriptedPrompts;
+using testing::TempDir;
+
+std::string text(const wxString& value) { return value.utf8_string(); }
+
+class SingletrackPageTest : public ::testing::Test {
+protected:
+    TempDir home;
+    TempDir service_files;
+    FakeAuphonic service{service_files.path()};
+    ScriptedPrompts* prompts = nullptr;
+    MainFrame* frame = nullptr;
+    std::filesystem::path recordings = home / "Recordings";
+
+    void SetUp() override {
+        DataLocations locations = compute_data_locations(home.path() / "app");
+        locations.data_folder = home / "data";
+        locations.preferences_file = home / "data" / "settings.json";
+        locations.default_output_folder = home / "outputs";
+        set_data_locations_for_testing(locations);
+
+        std::filesystem::create_directories(recordings);
+        auto scripted = std::make_unique<ScriptedPrompts>();
+        prompts = scripted.get();
+        frame = new MainFrame(false, std::move(scripted));
+        frame->service_endpoint = {service.api_base(), service.ca_file().string()};
+        frame->api_key = "test-key";
+        frame->output_folder = home / "outputs";
+        frame->poll_wait_step = 5ms;
+        frame->Show();
+        testing::pump_events();
+    }
+    void TearDown() override {
+        frame->Destroy();
+        testing::pump_events(20ms);
+    }
+
+    std::filesystem::path recording(const std::string& name) {
+        auto path = recordings / name;
+        std::ofstream(path, std::ios::binary) << std::string(2048, 'a');
+        return path;
+    }
+    void choose(const std::filesystem::path& path) {
+        prompts->path_answers.push_back(path);
+        on_choose_single(*frame);
+    }
+    wxWindow* focus() {
+        testing::pump_events(50ms);
+        return wxWindow::FindFocus();
+    }
+};
+
+TEST_F(SingletrackPageTest, ChoosingARecordingFillsAnEmptyTitleAndRemembersItsFolder) {
+    choose(recording("interview.final.wav"));
+    EXPECT_EQ(prompts->asked.back().title, "Choose audio or video file");
+    EXPECT_EQ(text(frame->single_file_text->GetValue()), "interview.final.wav");
+    EXPECT_EQ(text(frame->single_title->GetValue()), "interview.final");
+    EXPECT_EQ(frame->status_message, "Selected interview.final.wav.");
+    EXPECT_EQ(frame->input_folder, recordings);
+    EXPECT_EQ(load_preferences()["last_input_folder"], recordings.string());
+
+    choose(recording("second.mp3"));
+    EXPECT_EQ(text(frame->single_file_text->GetValue()), "second.mp3");
+    EXPECT_EQ(text(frame->single_title->GetValue()), "interview.final");
+}
+
+TEST_F(SingletrackPageTest, CancellingTheChooserChangesNothing) {
+    prompts->path_answers.push_back(std::nullopt);
+    on_choose_single(*frame);
+    EXPECT_FALSE(frame->single_file);
+    EXPECT_EQ(text(frame->single_file_text->GetValue()), "No file selected");
+    EXPECT_EQ(frame->status_message, "Ready.");
+}
+
+TEST_F(SingletrackPageTest, AFolderThatCannotBeRememberedIsReportedButKept) {
+    // A file stands where the data folder should be created.
+    std::ofstream(home / "blocker") << "not a folder";
+    DataLocations locations = data_locations();
+    locations.data_folder = home / "blocker" / "data";
+    locations.preferences_file = locations.data_folder / "settings.json";
+    set_data_locations_for_testing(locations);
+    choose(recording("talk.wav"));
+    EXPECT_EQ(frame->status_message.rfind(
+                  "Your file selection is ready, but its folder could not be saved for next time: ", 0),
+              0u);
+    EXPECT_EQ(frame->input_folder, recordings);
+    EXPECT_TRUE(frame->single_file);
+}
+
+TEST_F(SingletrackPageTest, StartChecksNameTheProblemAndFocusTheControlToFix) {
+    service.clear_requests();
+    // No recording chosen.
+    frame->single_title->SetValue("Episode");
+    on_start_single(*frame);
+    EXPECT_EQ(frame->status_message, "Choose an existing input file.");
+    EXPECT_EQ(focus(), frame->choose_single);
+
+    // A recording deleted after it was chosen.
+    choose(recording("gone.wav"));
+    std::filesystem::remove(*frame->single_file);
+    on_start_single(*frame);
+    EXPECT_EQ(frame->status_message, "Choose an existing input file.");
+
+    // A title of spaces only.
+    choose(recording("here.wav"));
+    frame->single_title->SetValue("   ");
+    on_start_single(*frame);
+    EXPECT_EQ(frame->status_message, "Enter a production title.");
+    EXPECT_EQ(focus(), frame->single_title);
+
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(SingletrackPageTest, DecliningTheUploadSendsNothing) {
+    choose(recording("talk.wav"));
+    prompts->message_answers.push_back(Prompts::Answer::no);
+    service.clear_requests();
+    on_start_single(*frame);
+    EXPECT_EQ(frame->status_message, "Upload cancelled before any file was sent.");
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(SingletrackPageTest, AProductionWithCustomSettingsRunsToTheDownloadedFiles) {
+    const auto path = recording("talk.wav");
+    choose(path);
+    frame->single_title->SetValue("  Weekly talk  ");
+    frame->single_algorithms = {{"denoise", true}, {"denoisemethod", "dynamic"}};
+    frame->single_programme = {{"metadata", {{"artist", "Sam"}}}, {"image", ""}};
+    prompts->message_answers.push_back(Prompts::Answer::yes);
+    service.clear_requests();
+
+    on_start_single(*frame);
+
+    ASSERT_EQ(frame->outputs.size(), 1u) << frame->status_message;
+    EXPECT_EQ(frame->output_list->GetCount(), 1u);
+    EXPECT_TRUE(frame->download_button->IsEnabled());
+    ASSERT_TRUE(frame->current_production);
+    const auto saved = std::filesystem::directory_iterator(frame->output_folder);
+    EXPECT_NE(saved, std::filesystem::directory_iterator()) << "nothing was downloaded";
+
+    // The manual entry sends no preset; the page's choices reach the service.
+    auto requests = service.requests();
+    auto create = std::find_if(requests.begin(), requests.end(),
+                               [](const auto& r) { return r.method == "POST" && r.path == "/api/productions.json"; });
+    ASSERT_NE(create, requests.end());
+    const json body = json::parse(create->body);
+    EXPECT_FALSE(body.contains("preset"));
+    EXPECT_EQ(body["metadata"]["title"], "Weekly talk");
+    EXPECT_EQ(body["metadata"]["artist"], "Sam");
+    EXPECT_EQ(body["algorithms"]["denoisemethod"], "dynamic");
+    auto upload = std::find_if(requests.begin(), requests.end(),
+                               [](const auto& r) { return r.path.find("/upload.json") != std::string::npos; });
+    ASSERT_NE(upload, requests.end());
+    ASSERT_FALSE(upload->parts.empty());
+    EXPECT_EQ(upload->parts[0].filename, "talk.wav");
+    EXPECT_EQ(upload->parts[0].size, 2048u);
+}
+
+TEST_F(SingletrackPageTest, AServiceFailureEndsInTheStatusLineWithNothingListed) {
+    choose(recording("talk.wav"));
+    prompts->message_answers.push_back(Prompts::Answer::yes);
+    service.script("POST", "productions.json", testing::Fault::reply(200, {{"error_message", "Not enough credits."}}));
+    on_start_single(*frame);
+    EXPECT_NE(frame->status_message.find("Not enough credits."), std::string::npos) << frame->status_message;
+    EXPECT_TRUE(frame->outputs.empty());
+    EXPECT_FALSE(frame->download_button->IsEnabled());
+    EXPECT_EQ(focus(), frame->open_status);
+}
+
+}  // namespace
+}  // namespace tarnwick
