@@ -181,6 +181,32 @@ TEST_F(SingletrackPageTest, AProductionWithCustomSettingsRunsToTheDownloadedFile
     EXPECT_EQ(upload->parts[0].size, 2048u);
 }
 
+TEST_F(SingletrackPageTest, TheChosenPresetAndAnOutputOverrideReachTheService) {
+    service.set_presets(json::array({{{"preset_name", "Podcast speech"},
+                                      {"uuid", "preset-podcast"},
+                                      {"output_files", {{{"format", "mp3"}, {"bitrate", 192}}}}}}));
+    frame->load_all_presets();
+    ASSERT_EQ(frame->single_results->GetCount(), 2u) << frame->status_message;
+    frame->single_results->SetSelection(1);
+    frame->single_output = json{{"format", "flac"}};
+    choose(recording("talk.wav"));
+    prompts->message_answers.push_back(Prompts::Answer::yes);
+    service.clear_requests();
+
+    on_start_single(*frame);
+
+    ASSERT_EQ(frame->outputs.size(), 1u) << frame->status_message;
+    EXPECT_EQ(frame->outputs[0]["format"], "flac");
+    auto requests = service.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(json::parse(requests[0].body)["preset"], "preset-podcast");
+    auto replaced = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
+        return r.method == "POST" && r.path.find("/output_files.json") != std::string::npos;
+    });
+    ASSERT_NE(replaced, requests.end());
+    EXPECT_EQ(json::parse(replaced->body), json::array({{{"format", "flac"}}}));
+}
+
 TEST_F(SingletrackPageTest, AServiceFailureEndsInTheStatusLineWithNothingListed) {
     choose(recording("talk.wav"));
     prompts->message_answers.push_back(Prompts::Answer::yes);
