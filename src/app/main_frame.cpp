@@ -27,6 +27,7 @@
 #include "platform/shell_open.h"
 #include "productions/preset_lists.h"
 #include "service/auphonic_client.h"
+#include "service/record_text.h"
 
 namespace tarnwick {
 
@@ -40,12 +41,6 @@ const char* const PRODUCTION_REPORT_HELP =
     "Escape to close.";
 
 wxString wx(const std::string& text) { return wxString::FromUTF8(text); }
-
-// A text member of a record from the service, or "" when absent or not text.
-std::string text_member(const nlohmann::json& record, const char* key) {
-    auto found = record.find(key);
-    return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
 
 std::optional<std::string> read_saved_key() {
     try {

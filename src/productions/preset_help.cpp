@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "access/help_topics.h"
+#include "service/record_text.h"
 
 namespace tarnwick {
 
@@ -32,13 +33,6 @@ bool is_set(const Json& value) {
 }
 
 // The member `key` of `object` when it is a string, else an empty string.
-std::string text_member(const Json& object, const char* key) {
-    if (!object.is_object()) return {};
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return {};
-    return found->get<std::string>();
-}
-
 bool is_exactly(const Json& object, const char* key, bool expected) {
     if (!object.is_object()) return false;
     const auto found = object.find(key);

@@ -1,16 +1,11 @@
 #include "productions/production_result.h"
+#include "service/record_text.h"
 
 namespace tarnwick {
 
 namespace {
 
 using nlohmann::json;
-
-std::string text_member(const json& record, const char* key) {
-    if (!record.is_object()) return {};
-    auto found = record.find(key);
-    return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
 
 // The members of a list member that are text, in order.
 std::vector<std::string> text_list(const json& record, const char* key) {

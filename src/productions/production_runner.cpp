@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "app/data/preferences.h"
+#include "service/record_text.h"
 
 namespace tarnwick {
 
 namespace {
 
 using nlohmann::json;
-
-std::string text_member(const json& record, const char* key) {
-    if (!record.is_object()) return {};
-    auto found = record.find(key);
-    return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace tarnwick {
+
+// A text member of a record from the service, or "" when the record is not an
+// object or the member is absent or not text. Never throws; any thread.
+std::string text_member(const nlohmann::json& record, const char* key);
+
+}  // namespace tarnwick
