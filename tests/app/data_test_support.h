@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/data/data_locations.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick::testing {
@@ -31,15 +32,5 @@ public:
     ScopedEnv data_home{"XDG_DATA_HOME", (temp / "data-home").c_str()};
     DataLocations locations;
 };
-
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_file(const std::filesystem::path& path, const std::string& content) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
 
 }  // namespace tarnwick::testing

@@ -7,6 +7,7 @@
 
 #include "app/main_frame.h"
 #include "fakes/fake_auphonic.h"
+#include "support/files.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
@@ -15,16 +16,10 @@ namespace tarnwick {
 namespace {
 
 using testing::FakeAuphonic;
+using testing::read_file;
 using testing::ScopedEnv;
 using testing::ScriptedPrompts;
 using testing::TempDir;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 class DownloadTest : public ::testing::Test {
 protected:
@@ -77,7 +72,8 @@ TEST_F(DownloadTest, SavesTheSelectedOutputUnderTheChosenName) {
 
 TEST_F(DownloadTest, NothingSelectedAsksForASelection) {
     frame->outputs.clear();
-    frame->output_list->Set(wxArrayString(1, wxString("No outputs loaded. Complete a production or load one from History.")));
+    frame->output_list->Set(
+        wxArrayString(1, wxString("No outputs loaded. Complete a production or load one from History.")));
     frame->output_list->SetSelection(0);  // the placeholder line
     frame->on_download();
     EXPECT_EQ(frame->status_message, "Select a downloadable output first.");
@@ -104,8 +100,9 @@ TEST_F(DownloadTest, AnExistingDestinationIsNeverTouched) {
 
     frame->on_download();
 
-    EXPECT_EQ(frame->status_message,
-              "That destination already exists. Choose a new file name; existing files are never overwritten.");
+    EXPECT_EQ(
+        frame->status_message,
+        "That destination already exists. Choose a new file name; existing files are never overwritten.");
     EXPECT_EQ(read_file(destination), "precious");
     EXPECT_TRUE(service.requests().empty());
 }
@@ -135,7 +132,8 @@ TEST_F(DownloadTest, AFailedDownloadLeavesNoFileAndReportsWhy) {
     frame->on_download();
 
     EXPECT_NE(frame->status_message.find("."), std::string::npos);
-    EXPECT_EQ(frame->status_message.rfind("Download complete", 0), std::string::npos) << frame->status_message;
+    EXPECT_EQ(frame->status_message.rfind("Download complete", 0), std::string::npos)
+        << frame->status_message;
     EXPECT_FALSE(std::filesystem::exists(destination));
     testing::pump_events();
     EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);

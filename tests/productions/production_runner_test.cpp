@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "service/client_fixture.h"
+#include "support/files.h"
 
 namespace tarnwick {
 namespace {
@@ -18,17 +19,11 @@ using nlohmann::json;
 using ::testing::ElementsAre;
 using testing::Fault;
 using ::testing::HasSubstr;
+using testing::read_file;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
 
 constexpr auto FAST_WAIT = 5ms;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 // Progress messages as the dialog would receive them, from any thread; can set
 // the cancel flag when a given message arrives, as a user pressing Cancel then.

@@ -2,33 +2,17 @@
 #include <mutex>
 
 #include "client_fixture.h"
-
+#include "support/files.h"
+#include "support/message_recorder.h"
 namespace tarnwick {
 namespace {
 
+using testing::read_file;
 using namespace std::chrono_literals;
 using nlohmann::json;
 using testing::Fault;
 
-struct Messages {
-    std::mutex mutex;
-    std::vector<std::string> list;
-    ProgressCallback callback() {
-        return [this](const std::string& message) {
-            std::lock_guard lock(mutex);
-            list.push_back(message);
-        };
-    }
-    std::vector<std::string> snapshot() {
-        std::lock_guard lock(mutex);
-        return list;
-    }
-};
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Messages = testing::MessageRecorder;
 
 TEST_F(ClientTest, ProductionLifeCycleFromCreateToDownload) {
     const std::string audio(300 * 1024 + 7, 'a');

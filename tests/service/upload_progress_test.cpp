@@ -5,6 +5,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "support/message_recorder.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick {
@@ -13,20 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::TempDir;
 
-struct Messages {
-    std::mutex mutex;
-    std::vector<std::string> list;
-    ProgressCallback callback() {
-        return [this](const std::string& message) {
-            std::lock_guard lock(mutex);
-            list.push_back(message);
-        };
-    }
-    std::vector<std::string> snapshot() {
-        std::lock_guard lock(mutex);
-        return list;
-    }
-};
+using Messages = testing::MessageRecorder;
 
 TEST(UploadProgressTest, MessageForBodyState) {
     struct Case {
