@@ -1,15 +1,26 @@
 #!/usr/bin/python3
-"""The main window as a screen reader sees it.
+"""The main window and its dialogs as a screen reader sees them.
 
 Starts the program with an empty home (no saved key, nothing loads) under its
 own Xvfb and D-Bus session, finds the application by the name "Tarnwick"
 through AT-SPI, walks its main window and compares every control's role,
-accessible name, description (help text) and shortcut (keybinding) with
-expected_tree.json. Every control found must be listed, and every listed
-control must be found.
+accessible name, description (help text) and shortcut (keybinding) with the
+"main_window" entries of expected_tree.json. Every control found must be
+listed, and every listed control must be found.
+
+Then, in the same run, it opens each dialog of the "dialogs" entries as a
+keyboard user does: {"button": NAME} gives that main-window button the focus
+and presses Space; {"keys": KEYS} gives the main window the focus and presses
+the keys (xdotool syntax, such as "ctrl+comma"). It waits for a dialog titled
+"title", compares its controls with "controls" in the same way, presses
+Escape and checks that the dialog closed and that the focus came back to the
+main window. Buttons that open modal dialogs are never pressed through an
+AT-SPI action: that would block the program's accessibility bridge until the
+dialog closed.
 
 Usage: accessibility_tree_test.py PROGRAM [EXPECTED_JSON]
-With TARNWICK_TREE_DUMP=1 it also prints the tree it found as JSON.
+With TARNWICK_TREE_DUMP=1 it also prints the tree it found as JSON, in the
+shape of the expected table (dialogs are opened as the expected table says).
 """
 import json
 import os
@@ -24,17 +35,60 @@ NESTED = "TARNWICK_TREE_TEST_NESTED"
 # Roles of the controls the user works with; containers and labels are not listed.
 CONTROL_ROLES = {"push button", "text", "entry", "password text", "combo box", "list", "table", "tree table",
                  "page tab list", "page tab", "check box", "radio button", "toggle button", "spin button"}
+# Generous: the program runs under sanitizers on a shared machine with two cores.
+START_SECONDS = 60
+WINDOW_SECONDS = 30
+SETTLE_SECONDS = 15
+
+
+class TreeError(Exception):
+    """A step that the rest of the run depends on did not happen."""
+
+
+def wait_for(probe, seconds, interval=0.2):
+    """Polls probe() until it gives something true; returns that, or None after the time is up."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            value = probe()
+        except Exception:  # a node that went away while it was read: try again
+            value = None
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
 
 
 def find_application(name, seconds):
     import pyatspi
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
+
+    def probe():
         for app in pyatspi.Registry.getDesktop(0):
             if app is not None and app.name == name and app.childCount > 0:
                 return app
-        time.sleep(0.3)
-    return None
+        return None
+    return wait_for(probe, seconds, 0.3)
+
+
+def has_state(node, state):
+    try:
+        return node.getState().contains(state)
+    except Exception:
+        return False
+
+
+def showing_windows(app):
+    import pyatspi
+    return [w for w in app if w is not None and has_state(w, pyatspi.STATE_SHOWING)]
+
+
+def window_titled(app, title):
+    # A wxDialog is a plain GTK window with the dialog type hint, which AT-SPI
+    # calls a frame, so the title tells the windows apart.
+    return next((w for w in showing_windows(app) if w.name == title), None)
+
+
+def describe_windows(app):
+    return ", ".join(f"{w.getRoleName()} \"{w.name}\"" for w in showing_windows(app)) or "none"
 
 
 def keybinding(node):
@@ -45,18 +99,40 @@ def keybinding(node):
     return action.getKeyBinding(0) if action.nActions > 0 else ""
 
 
-def controls(node, found):
+def control_nodes(node, found):
     for child in node:
         if child is None:
             continue
         role = child.getRoleName()
         if role in CONTROL_ROLES:
-            found.append({"role": role, "name": child.name, "description": child.description,
-                          "shortcut": keybinding(child)})
+            found.append(child)
         # Rows and cells of lists belong to their list.
         if role not in {"table", "tree table", "list", "combo box"}:
-            controls(child, found)
+            control_nodes(child, found)
     return found
+
+
+def describe(node):
+    return {"role": node.getRoleName(), "name": node.name, "description": node.description,
+            "shortcut": keybinding(node)}
+
+
+def controls(window):
+    return [describe(node) for node in control_nodes(window, [])]
+
+
+def settled_controls(window):
+    """The window's controls once two readings half a second apart agree (layout and help are applied)."""
+    previous = None
+
+    def probe():
+        nonlocal previous
+        current = controls(window)
+        stable = current and current == previous
+        previous = current
+        return current if stable else None
+    result = wait_for(probe, SETTLE_SECONDS, 0.5)
+    return result if result is not None else (previous or [])
 
 
 def compare(found, expected):
@@ -77,35 +153,139 @@ def compare(found, expected):
     return problems
 
 
+def shortcut_conflicts(found, known):
+    """Shortcuts that several controls of one window share: GTK then only moves the focus between them.
+
+    `known` maps a shortcut whose conflict is accepted for now to the reason;
+    a listed conflict that went away is reported too, so the table stays true.
+    """
+    holders = {}
+    for control in found:
+        if control["shortcut"]:
+            holders.setdefault(control["shortcut"], []).append(f"{control['role']} \"{control['name']}\"")
+    problems = [f"shortcut {key} is shared by {', '.join(names)}"
+                for key, names in holders.items() if len(names) > 1 and key not in known]
+    problems += [f"shortcut {key} is listed as a known conflict but is no longer shared"
+                 for key in known if len(holders.get(key, [])) < 2]
+    return problems
+
+
+def focus(node, what):
+    """Gives node the keyboard focus as the program sees it; grabbing also raises its window."""
+    import pyatspi
+
+    def probe():
+        if has_state(node, pyatspi.STATE_FOCUSED):
+            return True
+        node.queryComponent().grabFocus()
+        return False
+    if not wait_for(probe, WINDOW_SECONDS, 0.3):
+        raise TreeError(f"{what} did not get the keyboard focus.")
+
+
+def press_keys(keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=30)
+
+
+def open_dialog(app, frame, open_with):
+    if "button" in open_with:
+        name = open_with["button"]
+        button = next((n for n in control_nodes(frame, [])
+                       if n.getRoleName() == "push button" and n.name == name), None)
+        if button is None:
+            raise TreeError(f"The main window has no button \"{name}\" to open the dialog with.")
+        focus(button, f"The button \"{name}\"")
+        press_keys("space")
+        return f"Space on \"{name}\"", button
+    if "keys" in open_with:
+        notebook = next((n for n in control_nodes(frame, []) if n.getRoleName() == "page tab list"), None)
+        if notebook is None:
+            raise TreeError("The main window has no page tab list to give the focus to.")
+        focus(notebook, "The main window's page tab list")
+        press_keys(open_with["keys"])
+        return f"the keys {open_with['keys']}", notebook
+    raise TreeError(f"Unknown way of opening a dialog: {json.dumps(open_with)}")
+
+
+def close_dialog(app, dialog, title, opener):
+    """Escape in the dialog; it must go away, and the control that opened it must have the focus again."""
+    import pyatspi
+    inside = control_nodes(dialog, [])
+    if not inside:
+        raise TreeError(f"The dialog \"{title}\" has no control to press Escape in.")
+    # A combo box's focus lands on its inner button, so a push button is the
+    # control whose focus can be seen when none has it yet.
+    target = next((n for n in inside if has_state(n, pyatspi.STATE_FOCUSED)), None)
+    target = target or next((n for n in inside if n.getRoleName() == "push button"), inside[0])
+    focus(target, f"The control \"{target.name}\" of the dialog \"{title}\"")
+    press_keys("Escape")
+    if not wait_for(lambda: window_titled(app, title) is None, WINDOW_SECONDS):
+        raise TreeError(f"Escape did not close the dialog \"{title}\".")
+    if not wait_for(lambda: has_state(opener, pyatspi.STATE_FOCUSED), WINDOW_SECONDS):
+        raise TreeError(f"After the dialog \"{title}\" closed, the focus did not return to "
+                        f"{opener.getRoleName()} \"{opener.name}\"; showing: {describe_windows(app)}.")
+
+
+def check_dialogs(app, frame, dialogs, dump, counted):
+    """Opens, compares and closes each dialog in turn; gives the problems, counts the controls in counted[0]."""
+    problems = []
+    for entry in dialogs:
+        title = entry["title"]
+        how, opener = open_dialog(app, frame, entry["open_with"])
+        dialog = wait_for(lambda: window_titled(app, title), WINDOW_SECONDS)
+        if dialog is None:
+            raise TreeError(f"{how} did not open the dialog \"{title}\"; showing: {describe_windows(app)}.")
+        found = settled_controls(dialog)
+        if dump is not None:
+            dump.append({"open_with": entry["open_with"], "title": title, "controls": found})
+        checks = compare(found, entry.get("controls", []))
+        checks += shortcut_conflicts(found, entry.get("known_shortcut_conflicts", {}))
+        problems += [f"dialog \"{title}\": {p}" for p in checks]
+        counted[0] += len(found)
+        close_dialog(app, dialog, title, opener)
+    return problems
+
+
 def run(program, expected_path):
     with open(expected_path, encoding="utf-8") as handle:
-        expected = json.load(handle)["main_window"]
+        expected = json.load(handle)
     home = tempfile.mkdtemp(prefix="tarnwick-tree-")
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CONFIG_HOME=os.path.join(home, "config"), ASAN_OPTIONS="detect_leaks=0")
     app_process = subprocess.Popen([program], env=env)
+    dumping = bool(os.environ.get("TARNWICK_TREE_DUMP"))
     try:
-        app = find_application("Tarnwick", 30)
+        app = find_application("Tarnwick", START_SECONDS)
         if app is None:
             import pyatspi
             names = [a.name for a in pyatspi.Registry.getDesktop(0) if a is not None]
             print(f"No application named \"Tarnwick\" appeared on the accessibility bus; it has {names}.",
                   file=sys.stderr)
             return 1
-        time.sleep(1)  # let the window finish its layout
-        frame = next((w for w in app if w is not None and w.getRoleName() == "frame"), None)
+        frame = wait_for(lambda: next((w for w in app if w is not None and w.getRoleName() == "frame"), None),
+                         WINDOW_SECONDS)
         if frame is None:
             print("The application has no frame.", file=sys.stderr)
             return 1
-        found = controls(frame, [])
-        if os.environ.get("TARNWICK_TREE_DUMP"):
+        found = settled_controls(frame)
+        problems = compare(found, expected["main_window"])
+        dump = {"main_window": found, "dialogs": []} if dumping else None
+        counted = [len(found)]
+        try:
+            problems += check_dialogs(app, frame, expected.get("dialogs", []),
+                                      dump["dialogs"] if dump is not None else None, counted)
+        except TreeError as error:
+            problems.append(str(error))
+        if dump is not None:
             # For extending the table: prints what the tree holds now; review it before copying.
-            print(json.dumps({"main_window": found}, indent=2, ensure_ascii=False))
-        problems = compare(found, expected)
+            print(json.dumps(dump, indent=2, ensure_ascii=False))
+        if app_process.poll() is not None:
+            problems.append(f"The program ended during the test with status {app_process.returncode}.")
         if problems:
             print("\n".join(problems), file=sys.stderr)
             return 1
-        print(f"{len(found)} controls match the expected table.")
+        print(f"{counted[0]} controls in the main window and its {len(expected.get('dialogs', []))} dialogs "
+              "match the expected table.")
         return 0
     finally:
         app_process.terminate()
@@ -113,6 +293,7 @@ def run(program, expected_path):
             app_process.wait(timeout=10)
         except subprocess.TimeoutExpired:
             app_process.kill()
+            app_process.wait()
         shutil.rmtree(home, ignore_errors=True)
 
 
