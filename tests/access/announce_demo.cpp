@@ -9,7 +9,6 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/timer.h>
 
 #include "access/naming.h"
 #include "access/notify.h"
@@ -21,7 +20,7 @@ namespace {
 
 class DemoFrame : public wxFrame {
 public:
-    DemoFrame() : wxFrame(nullptr, wxID_ANY, "Tarnwick"), second_(this) {
+    DemoFrame() : wxFrame(nullptr, wxID_ANY, "Tarnwick") {
         SetName(wxString());
         auto* panel = new wxPanel(this);
         panel->SetName(wxString());
@@ -34,11 +33,10 @@ public:
         sizer->Add(tarnwick::platform::create_announcement_area(panel), 0, wxALL, 5);
         panel->SetSizer(sizer);
         start->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            // Back to back, as a worker's progress messages arrive.
             set_status("Upload finished for production one.");
-            second_.StartOnce(300);
+            set_status("Processing complete. Three files downloaded.");
         });
-        Bind(wxEVT_TIMER,
-             [this](wxTimerEvent&) { set_status("Processing complete. Three files downloaded."); });
         start->SetFocus();
     }
 
@@ -49,7 +47,6 @@ private:
     }
 
     wxStaticText* status_ = nullptr;
-    wxTimer second_;
 };
 
 class DemoApp : public wxApp {

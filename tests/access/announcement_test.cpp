@@ -24,18 +24,20 @@ namespace {
 using namespace std::chrono_literals;
 
 // The notification panel currently shown inside `top`, or nullptr.
-wxPanel* shown_notification(wxWindow* top) {
-    std::vector<wxWindow*> stack(top->GetChildren().begin(), top->GetChildren().end());
-    while (!stack.empty()) {
-        wxWindow* window = stack.back();
-        stack.pop_back();
+// The notification panels showing in a window, oldest first.
+std::vector<wxPanel*> shown_notifications(wxWindow* top) {
+    std::vector<wxPanel*> found;
+    for (wxWindow* window : top->GetChildren()) {
         if (auto* panel = dynamic_cast<wxPanel*>(window); panel != nullptr && panel->IsShown()) {
             const AtkRole role = atk_object_get_role(gtk_widget_get_accessible(panel->GetHandle()));
-            if (role == ATK_ROLE_NOTIFICATION || role == ATK_ROLE_ALERT) return panel;
+            if (role == ATK_ROLE_NOTIFICATION || role == ATK_ROLE_ALERT) {
+                found.push_back(panel);
+                continue;
+            }
         }
-        stack.insert(stack.end(), window->GetChildren().begin(), window->GetChildren().end());
+        for (wxPanel* inner : shown_notifications(window)) found.push_back(inner);
     }
-    return nullptr;
+    return found;
 }
 
 wxStaticText* label_in(wxPanel* area) {
@@ -73,25 +75,31 @@ protected:
     wxStaticText* status = nullptr;
 };
 
-TEST_F(AnnouncementTest, NotificationShowsTheTextBrieflyAndKeepsTheFocus) {
-    ASSERT_EQ(shown_notification(frame), nullptr);
+TEST_F(AnnouncementTest, EachMessageIsABriefNotificationOfItsOwnAndTheFocusStays) {
+    ASSERT_TRUE(shown_notifications(frame).empty());
+    // Back to back, as a worker's messages arrive: a screen reader folds quick
+    // changes of one object into the last, so each message needs its own.
     ASSERT_TRUE(platform::present_announcement("Upload & processing started.", false));
-    wxPanel* area = shown_notification(frame);
-    ASSERT_NE(area, nullptr);
-    EXPECT_EQ(area->GetParent(), panel);  // the area the window placed, not a new one
-    EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(area->GetHandle())), ATK_ROLE_NOTIFICATION);
-    EXPECT_FALSE(area->AcceptsFocusFromKeyboard());
-    wxStaticText* label = label_in(area);
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->GetLabelText(), "Upload & processing started.");
-    EXPECT_EQ(gtk_label_get_mnemonic_widget(GTK_LABEL(label->GetHandle())), nullptr);
+    ASSERT_TRUE(platform::present_announcement("Stop now.", true));
+
+    const std::vector<wxPanel*> notices = shown_notifications(frame);
+    ASSERT_EQ(notices.size(), 2u);
+    const struct {
+        const char* text;
+        AtkRole role;
+    } expected[] = {{"Upload & processing started.", ATK_ROLE_NOTIFICATION}, {"Stop now.", ATK_ROLE_ALERT}};
+    for (size_t i = 0; i < notices.size(); ++i) {
+        EXPECT_EQ(notices[i]->GetParent()->GetParent(), panel);  // inside the area the window placed
+        EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(notices[i]->GetHandle())), expected[i].role);
+        EXPECT_FALSE(notices[i]->AcceptsFocusFromKeyboard());
+        wxStaticText* label = label_in(notices[i]);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->GetLabelText(), expected[i].text);
+        EXPECT_EQ(gtk_label_get_mnemonic_widget(GTK_LABEL(label->GetHandle())), nullptr);
+    }
     EXPECT_EQ(wxWindow::FindFocus(), button);
 
-    ASSERT_TRUE(platform::present_announcement("Stop now.", true));
-    EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(area->GetHandle())), ATK_ROLE_ALERT);
-    EXPECT_EQ(label->GetLabelText(), "Stop now.");
-
-    EXPECT_TRUE(testing::pump_events_until([&] { return !area->IsShown(); }, 4000ms));
+    EXPECT_TRUE(testing::pump_events_until([&] { return shown_notifications(frame).empty(); }, 4000ms));
     EXPECT_EQ(wxWindow::FindFocus(), button);
 }
 
@@ -104,9 +112,9 @@ TEST_F(AnnouncementTest, ModalDialogGetsItsOwnAreaAndEmptyTextIsRefused) {
     dialog_button->SetFocus();
     testing::pump_events(50ms);
     ASSERT_TRUE(platform::present_announcement("Uploading: 50 percent.", false));
-    wxPanel* area = shown_notification(dialog);
-    ASSERT_NE(area, nullptr);
-    EXPECT_EQ(label_in(area)->GetLabelText(), "Uploading: 50 percent.");
+    const std::vector<wxPanel*> notices = shown_notifications(dialog);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(label_in(notices[0])->GetLabelText(), "Uploading: 50 percent.");
     dialog->Destroy();
     testing::pump_events(20ms);
 }
@@ -134,7 +142,7 @@ TEST_F(AnnouncementTest, NotifyWithoutScreenReaderRaisesTheAtkAnnouncementOnTheC
     g_signal_handler_disconnect(accessible, handler);
 
     EXPECT_EQ(heard, (std::vector<std::string>{"Ready."}));
-    EXPECT_EQ(shown_notification(frame), nullptr);
+    EXPECT_TRUE(shown_notifications(frame).empty());
 }
 
 TEST(WindowIdentityTest, ProgramNameAndWindowClassAreTarnwick) {

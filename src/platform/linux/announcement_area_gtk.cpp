@@ -1,7 +1,7 @@
 // Announcements for Orca: a panel with the NOTIFICATION role that is shown for
 // a moment. Orca 43 presents a notification when it becomes showing (speech
 // and braille) but ignores changes of a label's text and ATK's announcement
-// signal, so the panel is hidden and shown again for every message.
+// signal, so every message is a newly shown panel.
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -12,6 +12,7 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/announcement_area.h"
@@ -22,46 +23,80 @@ namespace {
 
 constexpr int SHOW_MILLISECONDS = 1500;
 
+// One message: a panel with the NOTIFICATION (or ALERT) role holding a label.
+// Every message gets a panel of its own, because Orca folds events that come
+// from one object in quick succession into the last: progress messages sent
+// a few milliseconds apart would otherwise be lost.
+class Notice : public wxPanel {
+public:
+    // `expired` runs once, on the GUI thread, when the notice has been shown
+    // long enough; it removes the notice.
+    Notice(wxWindow* parent, const std::string& text, bool interrupt, std::function<void(Notice*)> expired)
+        : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxString()),
+          expire_timer_(this) {
+        Hide();
+        // Removed after the timer's own handling is over, never inside it.
+        Bind(wxEVT_TIMER, [this, expired](wxTimerEvent&) { CallAfter([this, expired] { expired(this); }); });
+        expire_timer_.StartOnce(SHOW_MILLISECONDS);
+        if (AtkObject* accessible = gtk_widget_get_accessible(GetHandle()))
+            atk_object_set_role(accessible, interrupt ? ATK_ROLE_ALERT : ATK_ROLE_NOTIFICATION);
+        auto* label = new wxStaticText(this, wxID_ANY, wxString());
+        label->SetName(wxString());
+        label->SetLabelText(wxString::FromUTF8(text));
+        // The label must not label another widget (a LABELLED_BY relation
+        // makes Orca speak it twice), so it carries no mnemonic relation.
+        if (GTK_IS_LABEL(label->GetHandle()))
+            gtk_label_set_mnemonic_widget(GTK_LABEL(label->GetHandle()), nullptr);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(label, 0, wxALL, 2);
+        SetSizer(sizer);
+    }
+
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+
+private:
+    wxTimer expire_timer_;
+};
+
+// Holds the notices that are showing; never takes the focus, hidden while
+// empty.
 class AnnouncementArea : public wxPanel {
 public:
     // `floating`: not in a sizer; placed along the bottom of its parent.
     AnnouncementArea(wxWindow* parent, bool floating)
         : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxString()),
-          floating_(floating),
-          hide_timer_(this) {
+          floating_(floating) {
         Hide();
-        label_ = new wxStaticText(this, wxID_ANY, wxString());
-        label_->SetName(wxString());
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(label_, 0, wxALL, 2);
-        SetSizer(sizer);
-        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { conceal(); });
+        SetSizer(new wxBoxSizer(wxVERTICAL));
     }
 
-    // Never takes the focus and is skipped by Tab.
     bool AcceptsFocus() const override { return false; }
     bool AcceptsFocusFromKeyboard() const override { return false; }
 
     void present(const std::string& text, bool interrupt) {
-        // A panel already showing must become showing again to be presented.
-        if (IsShown()) Hide();
-        set_role(interrupt ? ATK_ROLE_ALERT : ATK_ROLE_NOTIFICATION);
-        label_->SetLabelText(wxString::FromUTF8(text));
-        // The label must not label another widget (a LABELLED_BY relation
-        // makes Orca speak it twice), so it carries no mnemonic relation.
-        if (GTK_IS_LABEL(label_->GetHandle())) {
-            gtk_label_set_mnemonic_widget(GTK_LABEL(label_->GetHandle()), nullptr);
-        }
-        if (floating_) place_along_bottom();
-        Show();
-        if (!floating_) GetParent()->Layout();
-        hide_timer_.StartOnce(SHOW_MILLISECONDS);
+        auto* notice = new Notice(this, text, interrupt, [this](Notice* done) { retire(done); });
+        GetSizer()->Add(notice, 0, wxEXPAND);
+        if (!IsShown()) Show();
+        notice->Show();
+        relayout();
     }
 
 private:
-    void set_role(AtkRole role) {
-        if (AtkObject* accessible = gtk_widget_get_accessible(GetHandle()))
-            atk_object_set_role(accessible, role);
+    void retire(Notice* notice) {
+        GetSizer()->Detach(notice);
+        notice->Destroy();
+        if (GetSizer()->IsEmpty()) Hide();
+        relayout();
+    }
+
+    void relayout() {
+        if (floating_) {
+            place_along_bottom();
+        } else {
+            GetParent()->Layout();
+        }
+        Layout();
     }
 
     void place_along_bottom() {
@@ -71,14 +106,7 @@ private:
         Raise();
     }
 
-    void conceal() {
-        Hide();
-        if (!floating_) GetParent()->Layout();
-    }
-
     bool floating_;
-    wxTimer hide_timer_;
-    wxStaticText* label_ = nullptr;
 };
 
 AnnouncementArea* area_in(wxWindow* top) {
