@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/weakref.h>
@@ -20,6 +21,15 @@
 namespace tarnwick {
 
 namespace {
+
+// Whether a modal dialog stands in front of the main window.
+bool modal_dialog_open() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog && dialog->IsShown() && dialog->IsModal()) return true;
+    }
+    return false;
+}
 
 constexpr const char* READY = "Ready.";
 
@@ -165,6 +175,9 @@ void apply_loaded_presets(MainFrame& frame, const std::vector<PresetRecord>& pre
         return;
     }
     frame.set_status(applied.message);
+    // A reload started from a dialog that is still open (Options, after a key
+    // was saved) must not pull the focus into the window behind it.
+    if (modal_dialog_open()) return;
     if (PresetChoice* choice = choice_of(frame, target)) choice->SetFocus();
 }
 
