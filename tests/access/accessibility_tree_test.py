@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The main window and its dialogs as a screen reader sees them.
 
-Starts the program with an empty home (no saved key, nothing loads) under its
-own Xvfb and D-Bus session, finds the application by the name "Tarnwick"
+Starts the program with an empty home (no saved key, nothing loads) under a
+private Xvfb and its own D-Bus session, finds the application by the name "Tarnwick"
 through AT-SPI, walks its main window and compares every control's role,
 accessible name, description (help text) and shortcut (keybinding) with the
 "main_window" entries of expected_tree.json. Every control found must be
@@ -14,7 +14,8 @@ and presses Space; {"keys": KEYS} gives the main window the focus and presses
 the keys (xdotool syntax, such as "ctrl+comma"). It waits for a dialog titled
 "title", compares its controls with "controls" in the same way, presses
 Escape and checks that the dialog closed and that the focus came back to the
-main window. Buttons that open modal dialogs are never pressed through an
+control that opened it. Within a dialog no two controls may share a shortcut,
+except one listed under "known_shortcut_conflicts" with its reason. Buttons that open modal dialogs are never pressed through an
 AT-SPI action: that would block the program's accessibility bridge until the
 dialog closed.
 
@@ -25,6 +26,7 @@ shape of the expected table (dialogs are opened as the expected table says).
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -259,7 +261,10 @@ def run(program, expected_path):
         if app is None:
             import pyatspi
             names = [a.name for a in pyatspi.Registry.getDesktop(0) if a is not None]
-            print(f"No application named \"Tarnwick\" appeared on the accessibility bus; it has {names}.",
+            state = "is still running" if app_process.poll() is None else f"ended with {app_process.returncode}"
+            windows = subprocess.run(["xdotool", "search", "--name", "Tarnwick"], capture_output=True, text=True)
+            print(f"No application named \"Tarnwick\" appeared on the accessibility bus; it has {names}. "
+                  f"The program {state}; X windows named Tarnwick: {windows.stdout.split() or 'none'}.",
                   file=sys.stderr)
             return 1
         frame = wait_for(lambda: next((w for w in app if w is not None and w.getRoleName() == "frame"), None),
@@ -297,6 +302,35 @@ def run(program, expected_path):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def start_display():
+    """A private Xvfb on a display number the server itself picks and locks.
+
+    `xvfb-run -a` guesses a free number and can lose the race to a test
+    running beside it; the program then fails to open its display and the
+    test sees no application at all. Gives (server, display name).
+    """
+    import select
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + WINDOW_SECONDS
+    with os.fdopen(read_end, "rb", buffering=0) as pipe:
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([pipe], [], [], 0.5)
+            if ready:
+                chunk = pipe.read(16)
+                if not chunk:
+                    break
+                number += chunk
+    if not number.strip().isdigit():
+        server.kill()
+        server.wait()
+        raise RuntimeError("Xvfb did not start.")
+    return server, ":" + number.strip().decode()
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
@@ -304,9 +338,18 @@ def main():
     program = os.path.abspath(sys.argv[1])
     expected = os.path.abspath(sys.argv[2]) if len(sys.argv) == 3 else os.path.join(HERE, "expected_tree.json")
     if os.environ.get(NESTED) != "1":
-        env = dict(os.environ, **{NESTED: "1"})
-        return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "dbus-run-session", "--",
-                                "/usr/bin/python3", os.path.abspath(__file__), program, expected], env=env)
+        # A time-out's SIGTERM still stops the private server.
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+        server, display = start_display()
+        try:
+            # The server has no access control, so no authority file applies.
+            env = {key: value for key, value in os.environ.items() if key != "XAUTHORITY"}
+            env.update({NESTED: "1", "DISPLAY": display})
+            return subprocess.call(["dbus-run-session", "--", "/usr/bin/python3", os.path.abspath(__file__),
+                                    program, expected], env=env)
+        finally:
+            server.terminate()
+            server.wait()
     return run(program, expected)
 
 
