@@ -181,6 +181,8 @@ wxStdDialogButtonSizer* dialog_buttons(wxDialog* dialog, wxWindow* parent) {
     auto* cancel = new wxButton(parent, wxID_CANCEL, "Cancel");
     name(ok, "OK");
     name(cancel, "Cancel");
+    platform::show_caption_without_mnemonic(ok);
+    platform::show_caption_without_mnemonic(cancel);
     sizer->AddButton(ok);
     sizer->AddButton(cancel);
     sizer->Realize();

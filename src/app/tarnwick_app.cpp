@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "access/window_identity.h"
 #include "app/main_frame.h"
@@ -54,7 +55,11 @@ int run_interactive(int argc, char** argv) {
             } else {
                 code = 1;
             }
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "Tarnwick stopped: %s\n", error.what());
+            code = 1;
         } catch (...) {
+            std::fprintf(stderr, "Tarnwick stopped after an unknown error.\n");
             code = 1;
         }
         app->remove_event_filters();

@@ -37,4 +37,9 @@ void clear_window_accessible_name(NativeHandle handle);
 void set_window_accessible_shortcut(NativeHandle handle, const std::string& shortcut, NativeHandle label);
 void clear_window_accessible_shortcut(NativeHandle handle);
 
+// Shows a button's caption as plain text without a mnemonic. The toolkit
+// gives its standard OK and Cancel buttons mnemonics of their own, which
+// clash with the shortcuts a dialog assigns (Alt+C for "Clear", say).
+void show_caption_without_mnemonic(wxWindow* button);
+
 }  // namespace tarnwick::platform

@@ -2,6 +2,7 @@
 // has no accessibility layer on GTK, so the ATK objects that GTK gives each
 // widget are changed directly; the AT-SPI bridge reads them from there.
 #include <gtk/gtk.h>
+#include <wx/control.h>
 #include <wx/window.h>
 
 #include <cstring>
@@ -119,6 +120,13 @@ void clear_window_accessible_shortcut(NativeHandle handle) {
         }
     }
     g_list_free(labels);
+}
+
+void show_caption_without_mnemonic(wxWindow* button) {
+    GtkWidget* widget = button->GetHandle();
+    if (!GTK_IS_BUTTON(widget)) return;
+    gtk_button_set_use_underline(GTK_BUTTON(widget), FALSE);
+    gtk_button_set_label(GTK_BUTTON(widget), wxControl::RemoveMnemonics(button->GetLabel()).utf8_str());
 }
 
 }  // namespace tarnwick::platform
