@@ -6,41 +6,23 @@
 #include <sstream>
 
 #include "app/main_frame.h"
-#include "fakes/fake_auphonic.h"
 #include "support/files.h"
+#include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
-#include "support/scripted_prompts.h"
-#include "support/temp_dir.h"
 
 namespace tarnwick {
 namespace {
 
 using testing::FakeAuphonic;
 using testing::read_file;
-using testing::ScopedEnv;
-using testing::ScriptedPrompts;
-using testing::TempDir;
 
-class DownloadTest : public ::testing::Test {
+class DownloadTest : public testing::FrameWithServiceTest {
 protected:
-    TempDir home;
-    ScopedEnv home_env{"HOME", home.path().c_str()};
-    ScopedEnv data_env{"XDG_DATA_HOME", (home.path() / "data").c_str()};
-    TempDir service_files;
-    FakeAuphonic service{service_files.path()};
-    ScriptedPrompts* prompts = nullptr;
-    MainFrame* frame = nullptr;
     nlohmann::json output;
 
     void SetUp() override {
-        auto scripted = std::make_unique<ScriptedPrompts>();
-        prompts = scripted.get();
-        frame = new MainFrame(false, std::move(scripted));
-        frame->service_endpoint = {service.api_base(), service.ca_file().string()};
+        FrameWithServiceTest::SetUp();
         frame->api_key = "test-key";
-        frame->output_folder = home / "outputs";
-        frame->Show();
-
         const std::string uuid = service.add_done_production("Episode", "episode.mp3", 4096);
         output = service.production(uuid)["output_files"][0];
         frame->outputs = {output};
@@ -48,15 +30,11 @@ protected:
         frame->download_button->Enable();
         testing::pump_events();
     }
-    void TearDown() override {
-        frame->Destroy();
-        testing::pump_events(std::chrono::milliseconds(20));
-    }
 };
 
 TEST_F(DownloadTest, SavesTheSelectedOutputUnderTheChosenName) {
     frame->output_list->SetSelection(0);
-    const auto destination = home / "saved as.mp3";
+    const auto destination = data.locations.home_folder / "saved as.mp3";
     prompts->path_answers.push_back(destination);
 
     frame->on_download();
@@ -93,7 +71,7 @@ TEST_F(DownloadTest, CancellingTheChooserChangesNothing) {
 
 TEST_F(DownloadTest, AnExistingDestinationIsNeverTouched) {
     frame->output_list->SetSelection(0);
-    const auto destination = home / "keep.mp3";
+    const auto destination = data.locations.home_folder / "keep.mp3";
     std::ofstream(destination) << "precious";
     prompts->path_answers.push_back(destination);
     service.clear_requests();
@@ -110,20 +88,20 @@ TEST_F(DownloadTest, AnExistingDestinationIsNeverTouched) {
 TEST_F(DownloadTest, WithoutAKeyNothingIsSent) {
     frame->api_key.reset();
     frame->output_list->SetSelection(0);
-    prompts->path_answers.push_back(home / "new.mp3");
+    prompts->path_answers.push_back(data.locations.home_folder / "new.mp3");
     prompts->dialog_answers.push_back([](wxDialog&) { return int(wxID_OK); });  // Options, closed at once
     service.clear_requests();
     frame->on_download();
     ASSERT_EQ(prompts->asked.size(), 2u);
     EXPECT_EQ(prompts->asked[1].title, "Tarnwick options");
     EXPECT_EQ(frame->status_message, "Save an Auphonic API key in Options first.");
-    EXPECT_FALSE(std::filesystem::exists(home / "new.mp3"));
+    EXPECT_FALSE(std::filesystem::exists(data.locations.home_folder / "new.mp3"));
     EXPECT_TRUE(service.requests().empty());
 }
 
 TEST_F(DownloadTest, AFailedDownloadLeavesNoFileAndReportsWhy) {
     frame->output_list->SetSelection(0);
-    const auto destination = home / "broken.mp3";
+    const auto destination = data.locations.home_folder / "broken.mp3";
     prompts->path_answers.push_back(destination);
     const std::string url = output["download_url"].get<std::string>();
     const std::string path = url.substr(url.find("/", url.find("//") + 2));

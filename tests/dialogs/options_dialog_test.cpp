@@ -16,6 +16,7 @@
 #include "app/main_frame.h"
 #include "fakes/fake_auphonic.h"
 #include "productions/preset_area.h"
+#include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
 
@@ -28,28 +29,12 @@ using testing::ScriptedPrompts;
 using testing::TempDataLocations;
 using testing::TempDir;
 
-class OptionsDialogTest : public ::testing::Test {
+class OptionsDialogTest : public testing::FrameWithServiceTest {
 protected:
-    TempDataLocations data;
-    TempDir service_files;
-    FakeAuphonic service{service_files.path()};
-    ScriptedPrompts* prompts = nullptr;
-    MainFrame* frame = nullptr;
-
     void SetUp() override {
+        FrameWithServiceTest::SetUp();
         service.set_presets({{{"preset_name", "Podcast"}, {"uuid", "u-pod"}},
                              {{"preset_name", "Round table"}, {"uuid", "u-rt"}, {"is_multitrack", true}}});
-        auto scripted = std::make_unique<ScriptedPrompts>();
-        prompts = scripted.get();
-        frame = new MainFrame(false, std::move(scripted));
-        frame->service_endpoint = {service.api_base(), service.ca_file().string()};
-        frame->output_folder = data.locations.home_folder / "outputs";
-        frame->Show();
-        testing::pump_events();
-    }
-    void TearDown() override {
-        frame->Destroy();
-        testing::pump_events(20ms);
     }
 
     // The data folder cannot be created: a file stands where it would go.

@@ -12,6 +12,7 @@
 #include "app/progress_dialog.h"
 #include "fakes/fake_auphonic.h"
 #include "productions/preset_area.h"
+#include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
 
@@ -50,32 +51,13 @@ void press(wxButton* button) {
 const std::string MANUAL = MANUAL_PRESET_NAME;
 const std::string LOADED_TWO_AND_ONE = "Loaded 2 singletrack and 1 multitrack presets.";
 
-class PresetListsTest : public ::testing::Test {
+class PresetListsTest : public testing::FrameWithServiceTest {
 protected:
-    TempDataLocations data;
-    TempDir service_files;
-    FakeAuphonic service{service_files.path()};
-    ScriptedPrompts* prompts = nullptr;
-    MainFrame* frame = nullptr;
-
     void SetUp() override {
         service.set_presets({preset_element("Podcast", "u-pod"), preset_element("Interview", "u-int"),
                              preset_element("Round table", "u-rt", true)});
         frame = make_frame(false);
         frame->api_key = "test-key";
-    }
-    void TearDown() override {
-        if (frame) frame->Destroy();
-        testing::pump_events(20ms);
-    }
-
-    MainFrame* make_frame(bool auto_start) {
-        auto scripted = std::make_unique<ScriptedPrompts>();
-        prompts = scripted.get();
-        auto* made = new MainFrame(auto_start, std::move(scripted));
-        made->service_endpoint = {service.api_base(), service.ca_file().string()};
-        made->Show();
-        return made;
     }
 
     std::array<PresetChoice*, 3> choices() const {

@@ -8,56 +8,31 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/data/data_locations.h"
 #include "app/data/preferences.h"
 #include "app/main_frame.h"
-#include "fakes/fake_auphonic.h"
 #include "productions/preset_area.h"
+#include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
-#include "support/scripted_prompts.h"
-#include "support/temp_dir.h"
 
 namespace tarnwick {
 namespace {
 
 using json = nlohmann::json;
 using namespace std::chrono_literals;
-using testing::FakeAuphonic;
-using testing::ScriptedPrompts;
-using testing::TempDir;
 
-std::string text(const wxString& value) { return value.utf8_string(); }
+std::string text(const wxString& value) {
+    return value.utf8_string();
+}
 
-class SingletrackPageTest : public ::testing::Test {
+class SingletrackPageTest : public testing::FrameWithServiceTest {
 protected:
-    TempDir home;
-    TempDir service_files;
-    FakeAuphonic service{service_files.path()};
-    ScriptedPrompts* prompts = nullptr;
-    MainFrame* frame = nullptr;
-    std::filesystem::path recordings = home / "Recordings";
+    std::filesystem::path recordings = data.locations.home_folder / "Recordings";
 
     void SetUp() override {
-        DataLocations locations = compute_data_locations(home.path() / "app");
-        locations.data_folder = home / "data";
-        locations.preferences_file = home / "data" / "settings.json";
-        locations.default_output_folder = home / "outputs";
-        set_data_locations_for_testing(locations);
-
+        FrameWithServiceTest::SetUp();
         std::filesystem::create_directories(recordings);
-        auto scripted = std::make_unique<ScriptedPrompts>();
-        prompts = scripted.get();
-        frame = new MainFrame(false, std::move(scripted));
-        frame->service_endpoint = {service.api_base(), service.ca_file().string()};
         frame->api_key = "test-key";
-        frame->output_folder = home / "outputs";
         frame->poll_wait_step = 5ms;
-        frame->Show();
-        testing::pump_events();
-    }
-    void TearDown() override {
-        frame->Destroy();
-        testing::pump_events(20ms);
     }
 
     std::filesystem::path recording(const std::string& name) {
@@ -99,11 +74,8 @@ TEST_F(SingletrackPageTest, CancellingTheChooserChangesNothing) {
 
 TEST_F(SingletrackPageTest, AFolderThatCannotBeRememberedIsReportedButKept) {
     // A file stands where the data folder should be created.
-    std::ofstream(home / "blocker") << "not a folder";
-    DataLocations locations = data_locations();
-    locations.data_folder = home / "blocker" / "data";
-    locations.preferences_file = locations.data_folder / "settings.json";
-    set_data_locations_for_testing(locations);
+    std::filesystem::create_directories(data.locations.data_folder.parent_path().parent_path());
+    std::ofstream(data.locations.data_folder.parent_path()) << "not a folder";
     choose(recording("talk.wav"));
     EXPECT_EQ(frame->status_message.rfind(
                   "Your file selection is ready, but its folder could not be saved for next time: ", 0),
@@ -165,16 +137,18 @@ TEST_F(SingletrackPageTest, AProductionWithCustomSettingsRunsToTheDownloadedFile
 
     // The manual entry sends no preset; the page's choices reach the service.
     auto requests = service.requests();
-    auto create = std::find_if(requests.begin(), requests.end(),
-                               [](const auto& r) { return r.method == "POST" && r.path == "/api/productions.json"; });
+    auto create = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
+        return r.method == "POST" && r.path == "/api/productions.json";
+    });
     ASSERT_NE(create, requests.end());
     const json body = json::parse(create->body);
     EXPECT_FALSE(body.contains("preset"));
     EXPECT_EQ(body["metadata"]["title"], "Weekly talk");
     EXPECT_EQ(body["metadata"]["artist"], "Sam");
     EXPECT_EQ(body["algorithms"]["denoisemethod"], "dynamic");
-    auto upload = std::find_if(requests.begin(), requests.end(),
-                               [](const auto& r) { return r.path.find("/upload.json") != std::string::npos; });
+    auto upload = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
+        return r.path.find("/upload.json") != std::string::npos;
+    });
     ASSERT_NE(upload, requests.end());
     ASSERT_FALSE(upload->parts.empty());
     EXPECT_EQ(upload->parts[0].filename, "talk.wav");
@@ -210,7 +184,8 @@ TEST_F(SingletrackPageTest, TheChosenPresetAndAnOutputOverrideReachTheService) {
 TEST_F(SingletrackPageTest, AServiceFailureEndsInTheStatusLineWithNothingListed) {
     choose(recording("talk.wav"));
     prompts->message_answers.push_back(Prompts::Answer::yes);
-    service.script("POST", "productions.json", testing::Fault::reply(200, {{"error_message", "Not enough credits."}}));
+    service.script("POST", "productions.json",
+                   testing::Fault::reply(200, {{"error_message", "Not enough credits."}}));
     on_start_single(*frame);
     EXPECT_NE(frame->status_message.find("Not enough credits."), std::string::npos) << frame->status_message;
     EXPECT_TRUE(frame->outputs.empty());
