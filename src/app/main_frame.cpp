@@ -23,9 +23,9 @@
 #include "app/wx_prompts.h"
 #include "dialogs/options_dialog.h"
 #include "platform/announcement_area.h"
-#include "productions/singletrack_page.h"
 #include "platform/shell_open.h"
 #include "productions/preset_lists.h"
+#include "productions/singletrack_page.h"
 #include "service/auphonic_client.h"
 #include "service/record_text.h"
 
@@ -36,11 +36,15 @@ namespace {
 constexpr int STATUS_WRAP_WIDTH = 760;
 const char* const NO_OUTPUTS = "No outputs loaded. Complete a production or load one from History.";
 const char* const PRODUCTION_REPORT_HELP =
-    "Opens a readable report for the latest loaded production, or the selected History item. It lists status, "
-    "warnings, finished files, saved locations and available loudness measurements. Use Arrow keys to read and "
+    "Opens a readable report for the latest loaded production, or the selected History item. It lists "
+    "status, "
+    "warnings, finished files, saved locations and available loudness measurements. Use Arrow keys to read "
+    "and "
     "Escape to close.";
 
-wxString wx(const std::string& text) { return wxString::FromUTF8(text); }
+wxString wx(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
 
 std::optional<std::string> read_saved_key() {
     try {
@@ -62,9 +66,8 @@ MainFrame::MainFrame(bool auto_start, std::unique_ptr<Prompts> prompts)
     SetHelpText(wxString());
 
     output_folder = load_output_folder();
-    auto preferences = load_preferences();
-    input_folder = input_start_folder(preferences.contains("last_input_folder") ? preferences["last_input_folder"]
-                                                                                 : nlohmann::ordered_json());
+    input_folder =
+        input_start_folder(load_preferences().value(LAST_INPUT_FOLDER_KEY, nlohmann::ordered_json()));
     api_key = read_saved_key();
 
     build_menus();
@@ -92,7 +95,8 @@ void MainFrame::build_menus() {
     const int account = wxWindow::NewControlId();
     help->Append(account, "Account &information...\tCtrl+Shift+I");
     help->Append(wxID_ABOUT, "&About Tarnwick");
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { on_options(); }, wxID_PREFERENCES);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { on_options(); }, wxID_PREFERENCES);
 
     auto* bar = new wxMenuBar;
     bar->Append(options, "&Options");
@@ -131,8 +135,8 @@ void MainFrame::build_contents() {
     layout->Add(notebook, 1, wxEXPAND | wxALL, 8);
 
     auto* shared = new wxBoxSizer(wxVERTICAL);
-    context_message =
-        new wxStaticText(panel, wxID_ANY, "F1: User Guide. Shift+F1: control help. Control+Shift+C: Command Centre.");
+    context_message = new wxStaticText(
+        panel, wxID_ANY, "F1: User Guide. Shift+F1: control help. Control+Shift+C: Command Centre.");
     context_message->SetName("Help shortcuts");
     shared->Add(context_message, 0, wxEXPAND | wxALL, 5);
 
@@ -142,19 +146,25 @@ void MainFrame::build_contents() {
 
     auto* report_row = new wxBoxSizer(wxHORIZONTAL);
     open_status = name(new wxButton(panel, wxID_ANY, "Open status report"), "Open status report");
-    production_report_button = name(new wxButton(panel, wxID_ANY, "Production report"), "Production report",
-                                    PRODUCTION_REPORT_HELP);
+    production_report_button =
+        name(new wxButton(panel, wxID_ANY, "Production report"), "Production report", PRODUCTION_REPORT_HELP);
     report_row->Add(open_status, 0);
     report_row->Add(production_report_button, 0, wxLEFT, 8);
+    // Production reports arrive with the report texts; until then the button
+    // is visibly unavailable rather than answering wrongly for a finished
+    // production.
+    production_report_button->Disable();
     shared->Add(report_row, 0, wxALL, 5);
 
-    output_list = name(new wxListBox(panel, wxID_ANY, wxDefaultPosition, wxSize(-1, 90), 0, nullptr, wxLB_SINGLE),
-                       "Available outputs");
+    output_list =
+        name(new wxListBox(panel, wxID_ANY, wxDefaultPosition, wxSize(-1, 90), 0, nullptr, wxLB_SINGLE),
+             "Available outputs");
     output_list->Append(NO_OUTPUTS);
     shared->Add(output_list, 0, wxEXPAND | wxALL, 5);
 
     auto* download_row = new wxBoxSizer(wxHORIZONTAL);
-    download_button = name(new wxButton(panel, wxID_ANY, "Download selected output"), "Download selected output");
+    download_button =
+        name(new wxButton(panel, wxID_ANY, "Download selected output"), "Download selected output");
     download_button->Disable();
     open_output_folder = name(new wxButton(panel, wxID_ANY, "Open outputs folder"), "Open outputs folder");
     download_row->Add(download_button, 0);
@@ -167,7 +177,6 @@ void MainFrame::build_contents() {
     panel->SetSizer(layout);
 
     open_status->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_open_status_report(); });
-    production_report_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_production_report(); });
     download_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_download(); });
     open_output_folder->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_open_output_folder(); });
 
@@ -267,7 +276,8 @@ void MainFrame::on_options() {
     });
 }
 
-void MainFrame::load_all_presets(PresetTarget target, const std::optional<std::string>& select_uuid, bool startup) {
+void MainFrame::load_all_presets(PresetTarget target, const std::optional<std::string>& select_uuid,
+                                 bool startup) {
     tarnwick::load_all_presets(*this, target, select_uuid, startup);
 }
 
@@ -275,7 +285,9 @@ std::optional<PresetRecord> MainFrame::chosen_preset(bool multitrack) const {
     return tarnwick::chosen_preset(*this, multitrack);
 }
 
-std::optional<PresetRecord> MainFrame::chosen_batch_preset() const { return tarnwick::chosen_batch_preset(*this); }
+std::optional<PresetRecord> MainFrame::chosen_batch_preset() const {
+    return tarnwick::chosen_batch_preset(*this);
+}
 
 void MainFrame::on_download() {
     const int selection = output_list->GetSelection();
@@ -291,8 +303,9 @@ void MainFrame::on_download() {
     auto destination = prompts().save_file(this, "Save completed output", output_folder, file_name, "");
     if (!destination) return;
     if (std::filesystem::exists(*destination)) {
-        set_status("That destination already exists. Choose a new file name; existing files are never overwritten.",
-                   true);
+        set_status(
+            "That destination already exists. Choose a new file name; existing files are never overwritten.",
+            true);
         return;
     }
     std::shared_ptr<AuphonicClient> service;
@@ -304,12 +317,12 @@ void MainFrame::on_download() {
     }
     const std::string url = text_member(output, "download_url");
     const std::filesystem::path path = *destination;
-    auto done = run_short("Downloading output", [service, url, path, file_name](const CancelFlag&,
-                                                                                const ProgressUpdate& update) {
-        update("Downloading " + file_name + ".");
-        service->download(url, path);
-        return std::any(path);
-    });
+    auto done = run_short("Downloading output",
+                          [service, url, path, file_name](const CancelFlag&, const ProgressUpdate& update) {
+                              update("Downloading " + file_name + ".");
+                              service->download(url, path);
+                              return std::any(path);
+                          });
     if (!done) return;
     set_status("Download complete. Saved as " + path.filename().string() + ".");
     output_list->SetFocus();
@@ -329,10 +342,6 @@ void MainFrame::on_open_output_folder() {
 void MainFrame::on_open_status_report() {
     ReadingDialog dialog(this, "Status report", status_message);
     dialog.ShowModal();
-}
-
-void MainFrame::on_production_report() {
-    set_status("Process a recording or select a production in History first.", true);
 }
 
 void MainFrame::show_reading_report(const std::string& title, const std::string& text) {

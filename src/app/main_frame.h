@@ -157,7 +157,6 @@ public:
     void on_download();
     void on_open_output_folder();
     void on_open_status_report();
-    void on_production_report();
     // Shows a long text in the reading window and gives the focus back.
     void show_reading_report(const std::string& title, const std::string& text);
 

@@ -11,9 +11,10 @@
 #include "dialogs/output_dialog.h"
 #include "dialogs/processing_dialog.h"
 #include "dialogs/programme_dialog.h"
-#include "productions/preset_area.h"
 #include "productions/preflight.h"
+#include "productions/preset_area.h"
 #include "productions/production_runner.h"
+#include "service/record_text.h"
 
 namespace tarnwick {
 
@@ -23,8 +24,10 @@ const char* const NO_FILE = "No file selected";
 const char* const MEDIA_FILES =
     "Media files|*.wav;*.mp3;*.m4a;*.mp4;*.flac;*.ogg;*.opus;*.aac;*.aiff;*.wma;*.webm|All files|*.*";
 const char* const DETAILS_HELP =
-    "Opens presenter, series and description fields and a cover-image chooser. Blank fields keep information from "
-    "the preset or recording. These choices apply when you start the full production; they do not upload anything "
+    "Opens presenter, series and description fields and a cover-image chooser. Blank fields keep information "
+    "from "
+    "the preset or recording. These choices apply when you start the full production; they do not upload "
+    "anything "
     "until then. Cancel keeps your previous choices.";
 
 wxButton* page_button(wxWindow* page, wxSizer* sizer, const std::string& label) {
@@ -136,7 +139,8 @@ void on_processing(MainFrame& frame) {
     }
     if (!settings) return;
     frame.single_algorithms = *settings;
-    frame.set_status("Processing choices saved for this session. Start or audition the recording when you are ready.");
+    frame.set_status(
+        "Processing choices saved for this session. Start or audition the recording when you are ready.");
 }
 
 void on_single_output(MainFrame& frame) {
@@ -150,7 +154,7 @@ void on_single_output(MainFrame& frame) {
     if (!frame.single_output) {
         frame.set_status("Output settings saved. Using preset outputs.");
     } else {
-        frame.set_status("Output override saved: " + frame.single_output->value("format", std::string()) + ".");
+        frame.set_status("Output override saved: " + text_member(*frame.single_output, "format") + ".");
     }
 }
 
@@ -194,7 +198,8 @@ void on_start_single(MainFrame& frame, bool skip_preflight) {
     CreateProduction create = [service, title, preset_uuid, algorithms, output, programme] {
         return service->create_single(title, preset_uuid, algorithms, output, programme);
     };
-    UploadRecordings upload = [service, recording](const std::string& uuid, const ProgressCallback& progress) {
+    UploadRecordings upload = [service, recording](const std::string& uuid,
+                                                   const ProgressCallback& progress) {
         service->upload_single(uuid, recording, progress);
     };
     frame.run_short("Singletrack production progress",

@@ -21,7 +21,9 @@ namespace {
 using testing::ScopedEnv;
 using testing::TempDir;
 
-std::string text(const wxString& value) { return value.utf8_string(); }
+std::string text(const wxString& value) {
+    return value.utf8_string();
+}
 
 // Each test gets a private home, so no saved key or preference leaks in.
 class MainFrameTest : public ::testing::Test {
@@ -70,7 +72,7 @@ TEST_F(MainFrameTest, StartsWithTitleSectionsAndSharedArea) {
 
     EXPECT_FALSE(frame->download_button->IsEnabled());
     EXPECT_TRUE(frame->open_status->IsEnabled());
-    EXPECT_TRUE(frame->production_report_button->IsEnabled());
+    EXPECT_FALSE(frame->production_report_button->IsEnabled());  // until production reports exist
     // Visible captions carry the mnemonic of each Alt shortcut.
     EXPECT_EQ(text(frame->open_status->GetLabel()), "Op&en status report");
     EXPECT_EQ(text(frame->production_report_button->GetLabel()), "Production report (&J)");
@@ -88,13 +90,13 @@ TEST_F(MainFrameTest, MenusOfferEveryCommandAndDisableThoseNotYetAvailable) {
         help_items.push_back(text(item->GetItemLabel()));
         EXPECT_FALSE(item->IsEnabled()) << help_items.back();
     }
-    EXPECT_EQ(help_items, (std::vector<std::string>{"&User Guide\tF1", "&Command Centre...\tCtrl+Shift+C",
-                                                    "Check for up&dates...", "Account &information...\tCtrl+Shift+I",
-                                                    "&About Tarnwick"}));
+    EXPECT_EQ(help_items, (std::vector<std::string>{
+                              "&User Guide\tF1", "&Command Centre...\tCtrl+Shift+C", "Check for up&dates...",
+                              "Account &information...\tCtrl+Shift+I", "&About Tarnwick"}));
 }
 
 TEST_F(MainFrameTest, SetStatusUpdatesLineNameAndOptionallyFocus) {
-    frame->production_report_button->SetFocus();
+    frame->open_output_folder->SetFocus();
     testing::pump_events();
 
     frame->set_status("Presets loaded.", false, false);
@@ -106,11 +108,6 @@ TEST_F(MainFrameTest, SetStatusUpdatesLineNameAndOptionallyFocus) {
     testing::pump_events();
     EXPECT_EQ(text(frame->status->GetName()), "Status summary: Something failed.");
     EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
-}
-
-TEST_F(MainFrameTest, ProductionReportWithoutProductionAsksForOne) {
-    frame->on_production_report();
-    EXPECT_EQ(frame->status_message, "Process a recording or select a production in History first.");
 }
 
 TEST_F(MainFrameTest, OpenOutputsFolderCreatesAndOpensIt) {
@@ -136,7 +133,8 @@ TEST_F(MainFrameTest, OpenOutputsFolderReportsAFolderThatCannotBeMade) {
     std::ofstream(scratch / "blocker") << "a file where a folder should be";
     frame->output_folder = scratch / "blocker" / "outputs";
     frame->on_open_output_folder();
-    EXPECT_EQ(frame->status_message.rfind("Could not open the outputs folder: ", 0), 0u) << frame->status_message;
+    EXPECT_EQ(frame->status_message.rfind("Could not open the outputs folder: ", 0), 0u)
+        << frame->status_message;
     testing::pump_events();
     EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
 }

@@ -194,7 +194,9 @@ TEST_F(ProgressDialogTest, KeepPartialLetsACancelledResultThrough) {
             [&](const std::any&) { ++successes; }, c.keep_partial);
         EXPECT_EQ(result.has_value(), c.expect_result) << c.keep_partial << c.returns_value;
         EXPECT_EQ(successes, c.expect_result ? 1 : 0);
-        if (!c.expect_result) EXPECT_EQ(frame->status_message, "Operation cancelled safely.");
+        if (!c.expect_result) {
+            EXPECT_EQ(frame->status_message, "Operation cancelled safely.");
+        }
     }
 }
 
