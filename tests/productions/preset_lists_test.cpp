@@ -121,7 +121,7 @@ TEST_F(PresetListsTest, EachPageStartsWithItsPresetArea) {
 }
 
 TEST_F(PresetListsTest, StartupLoadFillsTheChoicesQuietlyWithoutMovingTheFocus) {
-    frame->production_report_button->SetFocus();
+    frame->open_output_folder->SetFocus();
     testing::pump_events();
 
     frame->load_all_presets(PresetTarget::singletrack, std::nullopt, true);
@@ -136,7 +136,7 @@ TEST_F(PresetListsTest, StartupLoadFillsTheChoicesQuietlyWithoutMovingTheFocus) 
     ASSERT_EQ(frame->multi_presets.size(), 1u);
     EXPECT_EQ(frame->multi_presets[0].uuid, "u-rt");
     EXPECT_EQ(frame->status_message, LOADED_TWO_AND_ONE);
-    EXPECT_EQ(wxWindow::FindFocus(), frame->production_report_button);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->open_output_folder);
 }
 
 TEST_F(PresetListsTest, StartupLoadLeavesAMessageThatArrivedMeanwhile) {
