@@ -7,6 +7,7 @@
 #include <wx/cshelp.h>
 #include <wx/dataview.h>
 #include <wx/dialog.h>
+#include <wx/gauge.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
@@ -17,12 +18,14 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "access/control_annotations.h"
 #include "access/help_tables.h"
 #include "access/help_topics.h"
 #include "platform/accessible_annotation.h"
+#include "platform/window_role.h"
 
 namespace tarnwick {
 
@@ -33,7 +36,8 @@ bool takes_name_annotation(wxWindow* control) {
     return dynamic_cast<wxTextCtrl*>(control) || dynamic_cast<wxChoice*>(control) ||
            dynamic_cast<wxListBox*>(control) || dynamic_cast<wxListCtrl*>(control) ||
            dynamic_cast<wxDataViewCtrl*>(control) || dynamic_cast<wxBookCtrlBase*>(control) ||
-           dynamic_cast<wxButton*>(control);
+           dynamic_cast<wxButton*>(control) || dynamic_cast<wxStaticText*>(control) ||
+           dynamic_cast<wxGauge*>(control);
 }
 
 void clear_name_on_destroy(wxWindowDestroyEvent& event) {
@@ -53,14 +57,20 @@ void clear_name_on_destroy(wxWindowDestroyEvent& event) {
 }
 
 // Selects the whole text when the focus comes from the keyboard; a click keeps
-// the caret where the user put it.
+// the caret where the user put it. The selection is made once the focus event
+// has been delivered: made inside it, the screen reader hears the selection
+// before the focus and drops the field's name.
 void select_on_focus(wxFocusEvent& event) {
     event.Skip();
     auto* text = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
     if (text == nullptr || !text->IsEditable()) return;
     const wxMouseState mouse = wxGetMouseState();
     if (mouse.LeftIsDown() || mouse.RightIsDown()) return;
-    text->SelectAll();
+    text->CallAfter([text] {
+        ControlAnnotations& record = annotations(text);
+        if (std::exchange(record.keep_next_selection, false)) return;
+        if (text->HasFocus()) text->SelectAll();
+    });
 }
 
 void apply_help_text(wxWindow* control, const std::string& text) {
@@ -188,6 +198,8 @@ wxStdDialogButtonSizer* dialog_buttons(wxDialog* dialog, wxWindow* parent) {
     sizer->Realize();
     dialog->SetAffirmativeId(wxID_OK);
     dialog->SetEscapeId(wxID_CANCEL);
+    // Enter in a field accepts the dialog, as users of every other dialog expect.
+    ok->SetDefault();
     return sizer;
 }
 
@@ -214,11 +226,24 @@ std::vector<long> selected_indices(wxWindow* list_control) {
     return indices;
 }
 
+void present_as_dialog(wxDialog* dialog) {
+    dialog->SetName(wxString());
+    platform::set_window_role(dialog, platform::WindowRole::dialog);
+}
+
+wxStaticText* introduction_text(wxStaticText* text) {
+    text->SetName(wxString());
+    platform::detach_label(text);
+    return text;
+}
+
 void _restore_focus(wxWindow* control, std::optional<std::pair<long, long>> selection,
                     std::optional<long> insertion_point) {
     if (control == nullptr || control->IsBeingDeleted()) return;
-    control->SetFocus();
     auto* text = dynamic_cast<wxTextCtrl*>(control);
+    if (text != nullptr && selection && wxWindow::FindFocus() != control)
+        annotations(control).keep_next_selection = true;
+    control->SetFocus();
     if (text == nullptr || !selection) return;
     if (selection->first == selection->second) {
         if (insertion_point) text->SetInsertionPoint(*insertion_point);

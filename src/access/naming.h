@@ -73,6 +73,14 @@ std::vector<long> selected_indices(wxWindow* list_control);
 // ids; the caller places the returned sizer (owned by whatever holds it).
 wxStdDialogButtonSizer* dialog_buttons(wxDialog* dialog, wxWindow* parent);
 
+// Gives a dialog an empty toolkit name, so that its title is what a screen
+// reader reads, and presents it as a dialog rather than a plain frame.
+void present_as_dialog(wxDialog* dialog);
+
+// A text that introduces a window: read as the window's own text when it
+// opens, never taken as the name of the control after it. Returns `text`.
+wxStaticText* introduction_text(wxStaticText* text);
+
 // Gives the focus back to `control` after a modal window closed; nothing when
 // it is null (pass a wxWeakRef's value) or being destroyed. A recorded
 // selection (from, to) is selected again, or, when from == to, the insertion

@@ -17,15 +17,17 @@ namespace {
 
 const char* const TEXT_HELP = "Read with Arrow keys. Press Control+A then Control+C to copy all text.";
 const char* const COPY_HELP =
-    "Copies all the information in this window, including the version and running location. You do not need to "
+    "Copies all the information in this window, including the version and running location. You do not need "
+    "to "
     "select the text first. Press Control+V to paste it into a message or document.";
 
 }  // namespace
 
-ReadingDialog::ReadingDialog(wxWindow* parent, const std::string& title, const std::string& text, bool allow_copy)
+ReadingDialog::ReadingDialog(wxWindow* parent, const std::string& title, const std::string& text,
+                             bool allow_copy)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(700, 440),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-    SetName(wxString());
+    present_as_dialog(this);
     auto* panel = new wxPanel(this);
     panel->SetName(wxString());
     auto* layout = new wxBoxSizer(wxVERTICAL);
@@ -41,8 +43,10 @@ ReadingDialog::ReadingDialog(wxWindow* parent, const std::string& title, const s
         auto* copy = name(new wxButton(panel, wxID_COPY, "Copy"), "Copy", COPY_HELP);
         set_control_shortcut(copy, "Alt+C");
         buttons->Add(copy, 0, wxRIGHT, 8);
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_copy(); }, wxID_COPY);
-        Bind(wxEVT_MENU, [this](wxCommandEvent&) { on_copy(); }, wxID_COPY);
+        Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { on_copy(); }, wxID_COPY);
+        Bind(
+            wxEVT_MENU, [this](wxCommandEvent&) { on_copy(); }, wxID_COPY);
         wxAcceleratorEntry entry(wxACCEL_ALT, 'C', wxID_COPY);
         SetAcceleratorTable(wxAcceleratorTable(1, &entry));
     }
@@ -62,8 +66,9 @@ void ReadingDialog::on_copy() {
         wxTheClipboard->Close();
     }
     if (!copied) wxLogError("Could not copy About information");
-    const std::string message = copied ? "Copied to clipboard." : "Could not copy to the clipboard. Please try again.";
-    copy_result_->SetLabel(message);
+    const std::string message =
+        copied ? "Copied to clipboard." : "Could not copy to the clipboard. Please try again.";
+    copy_result_->SetLabelText(message);
     copy_result_->GetParent()->Layout();
     notify(copy_result_, message);
 }

@@ -1,6 +1,7 @@
 #include "app/main_frame.h"
 
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -54,6 +55,14 @@ std::optional<std::string> read_saved_key() {
         // without a key and say nothing; saving a new key replaces the file.
         return std::nullopt;
     }
+}
+
+bool modal_dialog_open() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog != nullptr && dialog->IsModal() && dialog->IsShown()) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -135,9 +144,10 @@ void MainFrame::build_contents() {
     layout->Add(notebook, 1, wxEXPAND | wxALL, 8);
 
     auto* shared = new wxBoxSizer(wxVERTICAL);
-    context_message = new wxStaticText(
-        panel, wxID_ANY, "F1: User Guide. Shift+F1: control help. Control+Shift+C: Command Centre.");
-    context_message->SetName("Help shortcuts");
+    context_message =
+        name(new wxStaticText(panel, wxID_ANY,
+                              "F1: User Guide. Shift+F1: control help. Control+Shift+C: Command Centre."),
+             "Help shortcuts");
     shared->Add(context_message, 0, wxEXPAND | wxALL, 5);
 
     status = name(new wxStaticText(panel, wxID_ANY, wx(status_message)), "Status summary");
@@ -208,12 +218,14 @@ void MainFrame::_configure_button_contexts() {
 
 void MainFrame::set_status(const std::string& message, bool focus, bool announce) {
     status_message = message;
-    status->SetLabel(wx(message));
+    status->SetLabelText(wx(message));
     status->Wrap(STATUS_WRAP_WIDTH);
     reliable_name(status, "Status summary: " + message);
     panel->Layout();
     if (announce) notify(status, message);
-    if (focus) open_status->SetFocus();
+    // A modal window keeps the focus; moving it into the blocked main window
+    // would leave the screen reader in a window the keyboard cannot reach.
+    if (focus && !modal_dialog_open()) open_status->SetFocus();
 }
 
 std::optional<std::any> MainFrame::run_short(const std::string& title, Worker worker,
@@ -253,10 +265,10 @@ void MainFrame::on_section_changed(wxBookCtrlEvent& event) {
 
 std::shared_ptr<AuphonicClient> MainFrame::client() {
     if (!api_key) {
-        // The action that asked is abandoned even when a key was saved in the
-        // dialog; the user starts it again.
+        // A key saved during this visit to Options serves the action that
+        // asked; without one the action is abandoned.
         on_options();
-        throw AuphonicError("Save an Auphonic API key in Options first.");
+        if (!api_key) throw AuphonicError("Save an Auphonic API key in Options first.");
     }
     return std::make_shared<AuphonicClient>(*api_key, AuphonicClient::DEFAULT_TIMEOUT, service_endpoint);
 }
@@ -267,13 +279,13 @@ void MainFrame::on_options() {
         OptionsDialog dialog(*this);
         prompts().show_modal(dialog);
     }
-    CallAfter([this, focused] {
-        if (focused && !focused->IsBeingDeleted()) {
-            _restore_focus(focused.get());
-        } else {
-            notebook->SetFocus();
-        }
-    });
+    // At once rather than queued: a caller that moves the focus on after this
+    // (to "Open status report" after a failure, say) must have the last word.
+    if (focused && !focused->IsBeingDeleted()) {
+        _restore_focus(focused.get());
+    } else {
+        notebook->SetFocus();
+    }
 }
 
 void MainFrame::load_all_presets(PresetTarget target, const std::optional<std::string>& select_uuid,

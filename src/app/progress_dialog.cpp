@@ -19,7 +19,8 @@ namespace {
 
 constexpr int MESSAGE_WRAP_WIDTH = 520;
 constexpr int PULSE_MILLISECONDS = 250;
-const char* const CANCEL_MESSAGE = "Cancellation requested. Waiting for the current network step to finish safely.";
+const char* const CANCEL_MESSAGE =
+    "Cancellation requested. Waiting for the current network step to finish safely.";
 
 }  // namespace
 
@@ -27,7 +28,7 @@ ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& title, Worke
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(560, 240)),
       worker_(std::move(worker)),
       pulse_timer_(this) {
-    SetName(wxString());
+    present_as_dialog(this);
     auto* panel = new wxPanel(this);
     panel->SetName(wxString());
     auto* layout = new wxBoxSizer(wxVERTICAL);
@@ -46,7 +47,9 @@ ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& title, Worke
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { gauge_->Pulse(); });
 }
 
-ProgressDialog::~ProgressDialog() { pulse_timer_.Stop(); }
+ProgressDialog::~ProgressDialog() {
+    pulse_timer_.Stop();
+}
 
 int ProgressDialog::run() {
     // The worker keeps the shared state alive and reaches the dialog only
@@ -87,7 +90,7 @@ void ProgressDialog::update(const std::string& message) {
 }
 
 void ProgressDialog::show_message(const std::string& message) {
-    message_->SetLabel(wxString::FromUTF8(message));
+    message_->SetLabelText(wxString::FromUTF8(message));
     message_->Wrap(MESSAGE_WRAP_WIDTH);
     reliable_name(message_, "Progress update: " + message);
     Layout();

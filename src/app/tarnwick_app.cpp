@@ -64,6 +64,11 @@ int run_interactive(int argc, char** argv) {
         }
         app->remove_event_filters();
         wxEntryCleanup();
+    } else {
+        // GTK says nothing when it cannot reach the display.
+        std::fprintf(stderr,
+                     "Tarnwick could not start: the graphical display could not be opened. "
+                     "Check that DISPLAY or WAYLAND_DISPLAY names a running display.\n");
     }
     // Background workers may still be blocked on the network; they are not
     // waited for, and static destructors must not run underneath them.

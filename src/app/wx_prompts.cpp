@@ -3,41 +3,68 @@
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-#include <wx/msgdlg.h>
-#include <wx/generic/msgdlgg.h>
+
+#include "app/message_box.h"
 
 namespace tarnwick {
 
 namespace {
 
-wxString to_wx(const std::string& text) { return wxString::FromUTF8(text); }
+wxString to_wx(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
 
-wxString to_wx(const std::filesystem::path& path) { return wxString::FromUTF8(path.string()); }
+wxString to_wx(const std::filesystem::path& path) {
+    return wxString::FromUTF8(path.string());
+}
 
-std::filesystem::path to_path(const wxString& text) { return std::filesystem::path(text.utf8_string()); }
+std::filesystem::path to_path(const wxString& text) {
+    return std::filesystem::path(text.utf8_string());
+}
 
 }  // namespace
 
-Prompts::Answer WxPrompts::message_box(wxWindow* parent, const std::string& message, const std::string& caption,
-                                       Style style) {
-    long flags = 0;
+Prompts::Answer WxPrompts::message_box(wxWindow* parent, const std::string& message,
+                                       const std::string& caption, Style style) {
+    using Buttons = MessageBox::Buttons;
+    using Icon = MessageBox::Icon;
+    Buttons buttons = Buttons::ok;
+    Icon icon = Icon::information;
     switch (style) {
-        case Style::information: flags = wxOK | wxICON_INFORMATION; break;
-        case Style::warning: flags = wxOK | wxICON_WARNING; break;
-        case Style::error: flags = wxOK | wxICON_ERROR; break;
-        case Style::yes_no: flags = wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION; break;
-        case Style::warning_yes_no: flags = wxYES_NO | wxYES_DEFAULT | wxICON_WARNING; break;
-        case Style::information_yes_no: flags = wxYES_NO | wxYES_DEFAULT | wxICON_INFORMATION; break;
-        case Style::ok_cancel: flags = wxOK | wxCANCEL | wxICON_QUESTION; break;
+        case Style::information:
+            break;
+        case Style::warning:
+            icon = Icon::warning;
+            break;
+        case Style::error:
+            icon = Icon::error;
+            break;
+        case Style::yes_no:
+            buttons = Buttons::yes_no;
+            icon = Icon::question;
+            break;
+        case Style::warning_yes_no:
+            buttons = Buttons::yes_no;
+            icon = Icon::warning;
+            break;
+        case Style::information_yes_no:
+            buttons = Buttons::yes_no;
+            break;
+        case Style::ok_cancel:
+            buttons = Buttons::ok_cancel;
+            icon = Icon::question;
+            break;
     }
-    // The generic box is a dialog titled with the caption, which is what a
-    // screen reader announces; GTK's own box is named after its icon instead.
-    wxGenericMessageDialog dialog(parent, to_wx(message), to_wx(caption), flags);
-    switch (dialog.ShowModal()) {
-        case wxID_YES: return Answer::yes;
-        case wxID_NO: return Answer::no;
-        case wxID_OK: return Answer::ok;
-        default: return Answer::cancel;
+    MessageBox box(parent, message, caption, buttons, icon);
+    switch (box.ShowModal()) {
+        case wxID_YES:
+            return Answer::yes;
+        case wxID_NO:
+            return Answer::no;
+        case wxID_OK:
+            return Answer::ok;
+        default:
+            return buttons == Buttons::yes_no ? Answer::no : Answer::cancel;
     }
 }
 
@@ -71,6 +98,8 @@ std::optional<std::filesystem::path> WxPrompts::choose_folder(wxWindow* parent, 
     return to_path(dialog.GetPath());
 }
 
-int WxPrompts::show_modal(wxDialog& dialog) { return dialog.ShowModal(); }
+int WxPrompts::show_modal(wxDialog& dialog) {
+    return dialog.ShowModal();
+}
 
 }  // namespace tarnwick

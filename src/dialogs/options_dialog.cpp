@@ -37,7 +37,7 @@ OptionsDialog::OptionsDialog(MainFrame& owner)
     : wxDialog(&owner, wxID_ANY, "Tarnwick options", wxDefaultPosition, wxSize(720, 500),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       owner_(owner) {
-    SetName(wxString());
+    present_as_dialog(this);
     auto* panel = new wxPanel(this);
     panel->SetName(wxString());
     auto* layout = new wxBoxSizer(wxVERTICAL);
@@ -107,9 +107,9 @@ void OptionsDialog::on_save_key() {
 }
 
 void OptionsDialog::on_remove_key() {
-    const auto answer =
-        owner_.prompts().message_box(this, "Remove the saved Auphonic API key for this Windows user?",
-                                     "Confirm removal", Prompts::Style::warning_yes_no);
+    const auto answer = owner_.prompts().message_box(
+        this, "Remove the saved Auphonic API key for your user account on this computer?", "Confirm removal",
+        Prompts::Style::warning_yes_no);
     if (answer != Prompts::Answer::yes) return;
     try {
         delete_api_key();

@@ -47,7 +47,7 @@ OutputDialog::OutputDialog(wxWindow* parent, const OutputSpec& initial, Prompts&
     : wxDialog(parent, wxID_ANY, wx(title), wxDefaultPosition, wxSize(620, 420),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       prompts_(prompts) {
-    SetName(wxString());
+    present_as_dialog(this);
     auto* panel = new wxPanel(this);
     panel->SetName(wxString());
     auto* column = new wxBoxSizer(wxVERTICAL);

@@ -72,6 +72,14 @@ std::size_t format_index_for(const OutputSpec& saved) {
     return 0;
 }
 
+std::string output_format_label(const OutputSpec& spec) {
+    if (const std::size_t index = format_index_for(spec); index != 0) return output_formats()[index].label;
+    const auto format = spec && spec->is_object() ? spec->find("format") : Json::const_iterator();
+    return spec && spec->is_object() && format != spec->end() && format->is_string()
+               ? format->get<std::string>()
+               : std::string();
+}
+
 std::string output_details(std::size_t format_index) {
     const OutputFormat& format = output_formats().at(format_index);
     if (!bitrates_for_entry(format_index).empty()) {

@@ -50,6 +50,10 @@ std::optional<int> rate_of_label(const std::string& label);
 // nothing is saved.
 std::size_t format_index_for(const OutputSpec& saved);
 
+// The name a user knows the requested format by ("AAC audio, M4A file"); the
+// service's format code for a request no entry matches.
+std::string output_format_label(const OutputSpec& spec);
+
 // The explanation of what the format entry at `format_index` does. Throws
 // std::out_of_range as bitrates_for_entry does.
 std::string output_details(std::size_t format_index);

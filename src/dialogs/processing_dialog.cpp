@@ -31,7 +31,7 @@ ProcessingDialog::ProcessingDialog(wxWindow* parent, const std::string& title,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       prompts_(prompts),
       preset_(preset_algorithms(preset)) {
-    SetName(wxString());
+    present_as_dialog(this);
     auto* panel = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
     panel->SetName(wxString());
     panel->SetScrollRate(0, 10);

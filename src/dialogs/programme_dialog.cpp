@@ -61,15 +61,16 @@ ProgrammeDialog::ProgrammeDialog(wxWindow* parent, const ProgrammeDetails& initi
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       prompts_(prompts),
       artwork_folder_(std::move(artwork_folder)) {
-    SetName(wxString());
+    present_as_dialog(this);
     auto* panel = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
     panel->SetName(wxString());
     panel->SetScrollRate(0, 10);
     auto* column = new wxBoxSizer(wxVERTICAL);
 
-    column->Add(new wxStaticText(panel, wxID_ANY,
-                                 "Blank fields keep any information supplied by the preset or recording."),
-                0, wxALL, 5);
+    column->Add(
+        introduction_text(new wxStaticText(
+            panel, wxID_ANY, "Blank fields keep any information supplied by the preset or recording.")),
+        0, wxALL, 5);
 
     for (const ProgrammeField& field : PROGRAMME_FIELDS) {
         const bool multi_line = field.key == "summary";

@@ -19,8 +19,12 @@ namespace tarnwick::platform {
 wxWindow* create_announcement_area(wxWindow* parent);
 
 // Shows `text` for about 1.5 seconds in the area of the active top-level
-// window. False, with nothing shown, when there is no shown top-level window,
-// the text is empty, or the caller is not the GUI thread. Never throws.
+// window, once the focus and the active window have stayed put for a moment
+// (about 0.2 seconds), so that a message sent together with a focus move or a
+// closing dialog is presented after the new focus, not cut off by it.
+// Messages keep their order. False, with nothing shown, when there is no
+// shown top-level window, the text is empty, or the caller is not the GUI
+// thread. Never throws.
 bool present_announcement(const std::string& text, bool interrupt) noexcept;
 
 }  // namespace tarnwick::platform

@@ -4,9 +4,10 @@
 
 namespace tarnwick::platform {
 
-// Opens a file or folder with the program the desktop associates with it,
-// without waiting for that program. Throws std::system_error when no such
-// program could be started. Any thread.
+// Opens a file or folder with the program the desktop associates with it.
+// Waits at most a moment and never for the opened program itself. Throws
+// std::runtime_error, whose message is a whole sentence, when the desktop
+// could not open it (no associated program, the program failed). Any thread.
 void open_with_default_program(const std::filesystem::path& target);
 
 }  // namespace tarnwick::platform

@@ -1,5 +1,7 @@
 #include "productions/preset_selection.h"
 
+#include "productions/counted_text.h"
+
 namespace tarnwick {
 
 std::string preset_section_kind(PresetSection section) {
@@ -53,8 +55,12 @@ AppliedPresetLists apply_preset_list(const std::vector<PresetRecord>& loaded,
 }
 
 std::string presets_loaded_message(std::size_t single_count, std::size_t multi_count) {
-    std::string message = "Loaded " + std::to_string(single_count) + " singletrack and " +
-                          std::to_string(multi_count) + " multitrack presets.";
+    std::string message =
+        single_count != 1 && multi_count != 1
+            ? "Loaded " + std::to_string(single_count) + " singletrack and " + std::to_string(multi_count) +
+                  " multitrack presets."
+            : "Loaded " + counted(single_count, "singletrack preset", "singletrack presets") + " and " +
+                  counted(multi_count, "multitrack preset", "multitrack presets") + ".";
     if (multi_count == 0) {
         message += " No saved multitrack presets were found; the manual settings option is available.";
     }

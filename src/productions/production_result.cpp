@@ -1,4 +1,6 @@
 #include "productions/production_result.h"
+
+#include "productions/counted_text.h"
 #include "service/record_text.h"
 
 namespace tarnwick {
@@ -50,16 +52,16 @@ CompletionView completion_view(const ProductionRecord& record, const std::filesy
     const bool downloaded = record.contains("_local_downloads");
     if (downloaded) {
         view.message = "Production complete. " +
-                       std::to_string(text_list(record, "_local_downloads").size()) +
-                       " outputs saved automatically in " + output_folder.string() + ".";
+                       counted(text_list(record, "_local_downloads").size(), "output", "outputs") +
+                       " saved automatically in " + output_folder.string() + ".";
     } else {
         view.message =
-            "Loaded " + std::to_string(view.outputs.size()) + " outputs. Select one to download it.";
+            "Loaded " + counted(view.outputs.size(), "output", "outputs") + ". Select one to download it.";
     }
     const std::vector<std::string> failures = text_list(record, "_download_failures");
     if (!failures.empty()) {
-        view.message += " " + std::to_string(failures.size()) +
-                        " outputs could not be downloaded; use Open status report for details. ";
+        view.message += " " + counted(failures.size(), "output", "outputs") +
+                        " could not be downloaded; use Open status report for details. ";
         for (std::size_t i = 0; i < failures.size(); ++i) view.message += (i ? " " : "") + failures[i];
     }
     const bool warning = !text_member(record, "warning_message").empty();

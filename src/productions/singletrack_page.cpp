@@ -9,6 +9,7 @@
 #include "app/data/preferences.h"
 #include "app/main_frame.h"
 #include "dialogs/output_dialog.h"
+#include "dialogs/output_formats.h"
 #include "dialogs/processing_dialog.h"
 #include "dialogs/programme_dialog.h"
 #include "productions/preflight.h"
@@ -154,7 +155,7 @@ void on_single_output(MainFrame& frame) {
     if (!frame.single_output) {
         frame.set_status("Output settings saved. Using preset outputs.");
     } else {
-        frame.set_status("Output override saved: " + text_member(*frame.single_output, "format") + ".");
+        frame.set_status("Output override saved: " + output_format_label(frame.single_output) + ".");
     }
 }
 

@@ -26,11 +26,12 @@ shape of the expected table (dialogs are opened as the expected table says).
 import json
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+from private_display import run_in_private_display
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 NESTED = "TARNWICK_TREE_TEST_NESTED"
@@ -302,35 +303,6 @@ def run(program, expected_path):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def start_display():
-    """A private Xvfb on a display number the server itself picks and locks.
-
-    `xvfb-run -a` guesses a free number and can lose the race to a test
-    running beside it; the program then fails to open its display and the
-    test sees no application at all. Gives (server, display name).
-    """
-    import select
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                               "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + WINDOW_SECONDS
-    with os.fdopen(read_end, "rb", buffering=0) as pipe:
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            ready, _, _ = select.select([pipe], [], [], 0.5)
-            if ready:
-                chunk = pipe.read(16)
-                if not chunk:
-                    break
-                number += chunk
-    if not number.strip().isdigit():
-        server.kill()
-        server.wait()
-        raise RuntimeError("Xvfb did not start.")
-    return server, ":" + number.strip().decode()
-
-
 def main():
     if len(sys.argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
@@ -338,18 +310,7 @@ def main():
     program = os.path.abspath(sys.argv[1])
     expected = os.path.abspath(sys.argv[2]) if len(sys.argv) == 3 else os.path.join(HERE, "expected_tree.json")
     if os.environ.get(NESTED) != "1":
-        # A time-out's SIGTERM still stops the private server.
-        signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-        server, display = start_display()
-        try:
-            # The server has no access control, so no authority file applies.
-            env = {key: value for key, value in os.environ.items() if key != "XAUTHORITY"}
-            env.update({NESTED: "1", "DISPLAY": display})
-            return subprocess.call(["dbus-run-session", "--", "/usr/bin/python3", os.path.abspath(__file__),
-                                    program, expected], env=env)
-        finally:
-            server.terminate()
-            server.wait()
+        return run_in_private_display(__file__, [program, expected], NESTED)
     return run(program, expected)
 
 

@@ -82,8 +82,8 @@ TEST_F(AnnouncementTest, EachMessageIsABriefNotificationOfItsOwnAndTheFocusStays
     ASSERT_TRUE(platform::present_announcement("Upload & processing started.", false));
     ASSERT_TRUE(platform::present_announcement("Stop now.", true));
 
+    ASSERT_TRUE(testing::pump_events_until([&] { return shown_notifications(frame).size() == 2; }, 2000ms));
     const std::vector<wxPanel*> notices = shown_notifications(frame);
-    ASSERT_EQ(notices.size(), 2u);
     const struct {
         const char* text;
         AtkRole role;
@@ -112,11 +112,35 @@ TEST_F(AnnouncementTest, ModalDialogGetsItsOwnAreaAndEmptyTextIsRefused) {
     dialog_button->SetFocus();
     testing::pump_events(50ms);
     ASSERT_TRUE(platform::present_announcement("Uploading: 50 percent.", false));
+    ASSERT_TRUE(testing::pump_events_until([&] { return !shown_notifications(dialog).empty(); }, 2000ms));
     const std::vector<wxPanel*> notices = shown_notifications(dialog);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(label_in(notices[0])->GetLabelText(), "Uploading: 50 percent.");
     dialog->Destroy();
     testing::pump_events(20ms);
+}
+
+// A message sent together with a focus move, or as a dialog closes, is shown
+// only once the focus has settled, in the window that then has it: shown
+// earlier, the screen reader's report of the new focus cuts it off.
+TEST_F(AnnouncementTest, MessageWaitsForTheFocusToSettle) {
+    auto* other = new wxButton(panel, wxID_ANY, "Available outputs");
+    panel->GetSizer()->Add(other);
+    auto* dialog = new wxDialog(frame, wxID_ANY, "Progress");
+    auto* dialog_button = new wxButton(dialog, wxID_CANCEL, "Cancel");
+    dialog->Show();
+    dialog->Raise();
+    dialog_button->SetFocus();
+    testing::pump_events(50ms);
+
+    ASSERT_TRUE(platform::present_announcement("Production complete.", false));
+    dialog->Destroy();
+    other->SetFocus();
+    EXPECT_TRUE(shown_notifications(frame).empty());
+
+    ASSERT_TRUE(testing::pump_events_until([&] { return !shown_notifications(frame).empty(); }, 2000ms));
+    EXPECT_EQ(label_in(shown_notifications(frame)[0])->GetLabelText(), "Production complete.");
+    EXPECT_EQ(wxWindow::FindFocus(), other);
 }
 
 // A screen reader that is never running: the fallback must carry the message.

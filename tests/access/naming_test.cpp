@@ -10,6 +10,7 @@
 #include <wx/cshelp.h>
 #include <wx/dataview.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/listbox.h>
 #include <wx/log.h>
 #include <wx/notebook.h>
@@ -93,13 +94,15 @@ TEST_F(NamingTest, NameReachesTheAccessibleThatAtSpiReportsForEachKind) {
     EXPECT_EQ(annotations(multi)._accessible_name_hwnd, static_cast<void*>(multi->GetConnectWidget()));
 }
 
-TEST_F(NamingTest, StaticTextGetsOnlyItsToolkitName) {
-    auto* text = new wxStaticText(panel, wxID_ANY, "Ready.");
-    name(text, "Status summary");
+// The status line and the progress bar are read by what they are, not by
+// whatever they show at the moment.
+TEST_F(NamingTest, StaticTextsAndGaugesCarryTheirAccessibleName) {
+    auto* text = name(new wxStaticText(panel, wxID_ANY, "Ready."), "Status summary");
+    auto* gauge = name(new wxGauge(panel, wxID_ANY, 100), "Progress indicator");
     EXPECT_EQ(text->GetName(), "Status summary");
-    EXPECT_EQ(atk_name(text->GetHandle()), "Ready.");
-    const ControlAnnotations* record = find_annotations(text);
-    EXPECT_TRUE(record == nullptr || !record->_accessible_name_hwnd);
+    EXPECT_EQ(atk_name(text->GetHandle()), "Status summary");
+    EXPECT_EQ(atk_name(gauge->GetHandle()), "Progress indicator");
+    EXPECT_EQ(annotations(text)._accessible_name_hwnd, static_cast<void*>(text->GetHandle()));
 }
 
 TEST_F(NamingTest, NamingTwiceKeepsTheMarkerAndUsesTheSecondName) {
@@ -158,14 +161,14 @@ TEST_F(NamingTest, SelectOnFocusOnlyForEditableFieldsAndOnlyFromTheKeyboard) {
     const ControlAnnotations* read_only_record = find_annotations(read_only);
     EXPECT_TRUE(read_only_record != nullptr && !read_only_record->_select_on_focus_bound);
 
+    frame->Raise();
     editable->SetSelection(0, 0);
-    wxFocusEvent focus(wxEVT_SET_FOCUS, editable->GetId());
-    focus.SetEventObject(editable);
-    editable->GetEventHandler()->ProcessEvent(focus);
+    editable->SetFocus();
     long from = -1, to = -1;
-    editable->GetSelection(&from, &to);
-    EXPECT_EQ(from, 0);
-    EXPECT_EQ(to, 7);
+    EXPECT_TRUE(testing::pump_events_until([&] {
+        editable->GetSelection(&from, &to);
+        return from == 0 && to == 7;
+    }));
 
     read_only->SetSelection(0, 0);
     wxFocusEvent read_only_focus(wxEVT_SET_FOCUS, read_only->GetId());

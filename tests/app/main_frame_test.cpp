@@ -128,6 +128,25 @@ TEST_F(MainFrameTest, OpenOutputsFolderCreatesAndOpensIt) {
     EXPECT_EQ(opened, frame->output_folder.string());
 }
 
+// xdg-open starts even on a desktop without a file manager; only its exit
+// status tells whether the folder was opened.
+TEST_F(MainFrameTest, OpenOutputsFolderReportsAnOpenerThatFailed) {
+    TempDir scratch;
+    const std::string log = (scratch / "opened.txt").string();
+    ScopedEnv open_log("TARNWICK_TEST_OPEN_LOG", log.c_str());
+    ScopedEnv no_opener("TARNWICK_TEST_OPEN_EXIT", "3");
+    const std::string path = std::string(TARNWICK_TESTS_DIR "/app/fake_bin:") + getenv("PATH");
+    ScopedEnv fake_opener("PATH", path.c_str());
+
+    frame->output_folder = scratch / "outputs";
+    frame->on_open_output_folder();
+
+    EXPECT_EQ(frame->status_message,
+              "Could not open the outputs folder: No program on this computer is set up to open it.");
+    testing::pump_events();
+    EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
+}
+
 TEST_F(MainFrameTest, OpenOutputsFolderReportsAFolderThatCannotBeMade) {
     TempDir scratch;
     std::ofstream(scratch / "blocker") << "a file where a folder should be";

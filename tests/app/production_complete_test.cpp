@@ -116,7 +116,7 @@ TEST_F(ProductionCompleteTest, FocusFollowsFailuresAndWarnings) {
         {"loaded from History", json::object(), "Loaded 2 outputs. Select one to download it.", true},
         {"a failure",
          {{"_local_downloads", {"/a"}}, {"_download_failures", {"show.flac: Download failed: reset"}}},
-         "1 outputs could not be downloaded; use Open status report for details. show.flac: Download failed: "
+         "1 output could not be downloaded; use Open status report for details. show.flac: Download failed: "
          "reset",
          false},
         {"a warning",
@@ -210,7 +210,7 @@ protected:
 TEST_F(RunnerUnderDialogTest, AFinishedRunListsTheSavedFile) {
     run();
     EXPECT_EQ(frame->status_message,
-              "Production complete. 1 outputs saved automatically in " + frame->output_folder.string() + ".");
+              "Production complete. 1 output saved automatically in " + frame->output_folder.string() + ".");
     EXPECT_EQ(list_lines(frame->output_list), std::vector<std::string>{"Talk.mp3; 1000 bytes"});
     EXPECT_TRUE(std::filesystem::exists(frame->output_folder / "Talk.mp3"));
     EXPECT_EQ(focus_after_events(), frame->output_list);

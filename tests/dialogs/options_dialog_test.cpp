@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/menu.h>
+#include <wx/notebook.h>
 #include <wx/textctrl.h>
 
 #include <fstream>
@@ -89,7 +90,7 @@ TEST_F(OptionsDialogTest, SavingStoresTheTrimmedKeyAndLoadsPresetsWhileTheDialog
     EXPECT_TRUE(service.requests().empty());  // queued, not yet run
 
     ASSERT_TRUE(testing::pump_events_until([&] { return frame->status_message.rfind("Loaded", 0) == 0; }));
-    EXPECT_EQ(frame->status_message, "Loaded 1 singletrack and 1 multitrack presets.");
+    EXPECT_EQ(frame->status_message, "Loaded 1 singletrack preset and 1 multitrack preset.");
     EXPECT_EQ(frame->single_results->GetCount(), 2u);
     EXPECT_TRUE(dialog.IsShown());
     const auto requests = service.requests();
@@ -173,7 +174,7 @@ TEST_F(OptionsDialogTest, RemovingAsksFirstAndOnYesForgetsTheKey) {
     ASSERT_EQ(prompts->asked.size(), 2u);
     for (const auto& asked : prompts->asked) {
         EXPECT_EQ(asked.title, "Confirm removal");
-        EXPECT_EQ(asked.text, "Remove the saved Auphonic API key for this Windows user?");
+        EXPECT_EQ(asked.text, "Remove the saved Auphonic API key for your user account on this computer?");
     }
     EXPECT_FALSE(load_api_key());
     EXPECT_FALSE(frame->api_key);
@@ -263,7 +264,7 @@ TEST_F(OptionsDialogTest, PreferencesMenuOpensTheDialogWithTheKeyFieldFocusedAnd
         [&] { return wxWindow::FindFocus() == frame->refresh_singletrack_presets; }, 2000ms));
 }
 
-TEST_F(OptionsDialogTest, AnActionWithoutAKeyFailsEvenWhenAKeyWasSavedInTheDialog) {
+TEST_F(OptionsDialogTest, AnActionWithoutAKeyGoesOnWithAKeySavedInTheDialog) {
     frame->api_key.reset();
     prompts->dialog_answers.push_back([&](wxDialog& dialog) {
         auto& options = dynamic_cast<OptionsDialog&>(dialog);
@@ -271,15 +272,27 @@ TEST_F(OptionsDialogTest, AnActionWithoutAKeyFailsEvenWhenAKeyWasSavedInTheDialo
         options.on_save_key();
         return int(wxID_OK);
     });
+    EXPECT_NE(frame->client(), nullptr);
+    EXPECT_EQ(frame->api_key, "fresh-key");
+    // The reload that saving queued still runs.
+    EXPECT_TRUE(testing::pump_events_until([&] { return frame->status_message.rfind("Loaded", 0) == 0; }));
+}
+
+// Closing Options without a key abandons the action; the failure's focus on
+// "Open status report" is not undone by the return from the dialog.
+TEST_F(OptionsDialogTest, AnActionWithoutAKeyFailsWhenNoneWasSaved) {
+    frame->api_key.reset();
+    frame->notebook->SetFocus();
+    prompts->dialog_answers.push_back([](wxDialog&) { return int(wxID_CANCEL); });
     try {
         frame->client();
         ADD_FAILURE() << "client() returned without a key";
     } catch (const AuphonicError& error) {
         EXPECT_STREQ(error.what(), "Save an Auphonic API key in Options first.");
+        frame->set_status(error.what(), true);
     }
-    EXPECT_EQ(frame->api_key, "fresh-key");
-    // The reload that saving queued still runs.
-    EXPECT_TRUE(testing::pump_events_until([&] { return frame->status_message.rfind("Loaded", 0) == 0; }));
+    testing::pump_events(200ms);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
 }
 
 }  // namespace

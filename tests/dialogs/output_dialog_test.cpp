@@ -9,6 +9,7 @@
 
 #include "access/naming.h"
 #include "dialog_test_support.h"
+#include "dialogs/output_formats.h"
 #include "support/scripted_prompts.h"
 
 namespace tarnwick {
@@ -174,6 +175,23 @@ TEST_F(OutputDialogTest, ReopeningShowsTheSavedFormatAndRate) {
     OutputDialog unknown(nullptr, json{{"format", "ogg"}}, prompts);
     EXPECT_EQ(unknown.format_choice->GetSelection(), 0);
     EXPECT_EQ(unknown.spec(), std::nullopt);
+}
+
+// Status messages name a format as the dialog shows it, not by its code.
+TEST(OutputFormatLabel, NamesTheFormatAsTheChoiceShowsIt) {
+    const struct {
+        OutputSpec spec;
+        const char* label;
+    } cases[] = {
+        {nlohmann::json{{"format", "aac"}, {"ending", "m4a"}, {"bitrate", 128}}, "AAC audio, M4A file"},
+        {nlohmann::json{{"format", "mp3"}}, "MP3"},
+        {nlohmann::json{{"format", "wav-24bit"}}, "WAV, 24-bit"},
+        {nlohmann::json{{"format", "alac"}}, "alac"},
+        {nlohmann::json{{"format", 5}}, ""},
+        {std::nullopt, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(output_format_label(c.spec), c.label) << (c.spec ? c.spec->dump() : "none");
 }
 
 TEST_F(OutputDialogTest, BitrateHelpNamesTheCurrentFormat) {

@@ -3,12 +3,17 @@
 // episode check, and the artwork chooser and checks, with scripted prompts.
 #include "dialogs/programme_dialog.h"
 
+#include <atk/atk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/image.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <fstream>
+#include <functional>
 
 #include "access/naming.h"
 #include "app/wx_prompts.h"
@@ -260,6 +265,33 @@ TEST_F(ProgrammeDialogTest, RealModalOpeningEndsWithTheOkButton) {
     const auto result = dialog.values();
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, (json{{"metadata", {{"url", "https://example.org"}}}, {"image", ""}}));
+}
+
+// A screen reader presents the window as a dialog and reads its introduction
+// when it opens; Enter in a field accepts it as OK does.
+TEST_F(ProgrammeDialogTest, IsPresentedAsADialogAndEnterInAFieldAcceptsIt) {
+    ProgrammeDialog dialog(nullptr, json::object(), prompts, folder.path());
+    EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(dialog.GetHandle())), ATK_ROLE_DIALOG);
+    bool introduced = false;
+    std::function<void(wxWindow*)> find = [&](wxWindow* window) {
+        for (wxWindow* child : window->GetChildren()) {
+            auto* text = dynamic_cast<wxStaticText*>(child);
+            if (text != nullptr && text->GetLabelText().StartsWith("Blank fields keep")) {
+                introduced = gtk_label_get_mnemonic_widget(GTK_LABEL(text->GetHandle())) == nullptr;
+            }
+            find(child);
+        }
+    };
+    find(&dialog);
+    EXPECT_TRUE(introduced) << "the introduction labels another control or is missing";
+
+    wxTextCtrl* artist = dialog.fields.at("artist");
+    const int result = testing::run_modal(dialog, [artist] {
+        artist->SetFocus();
+        artist->ChangeValue("Alex");
+        wxUIActionSimulator().Char(WXK_RETURN);
+    });
+    EXPECT_EQ(result, wxID_OK);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ void press(wxButton* button) {
 }
 
 const std::string MANUAL = MANUAL_PRESET_NAME;
-const std::string LOADED_TWO_AND_ONE = "Loaded 2 singletrack and 1 multitrack presets.";
+const std::string LOADED_TWO_AND_ONE = "Loaded 2 singletrack presets and 1 multitrack preset.";
 
 class PresetListsTest : public testing::FrameWithServiceTest {
 protected:
@@ -187,7 +187,7 @@ TEST_F(PresetListsTest, RefreshDuringASlowStartupLoadWins) {
     service.set_presets({preset_element("Lecture", "u-lec")});
     press(frame->refresh_multitrack_presets);
     const std::string refreshed =
-        "Loaded 1 singletrack and 0 multitrack presets. No saved multitrack presets were found; the manual "
+        "Loaded 1 singletrack preset and 0 multitrack presets. No saved multitrack presets were found; the manual "
         "settings option is available.";
     ASSERT_EQ(frame->status_message, refreshed);
 

@@ -90,14 +90,27 @@ TEST(ApplyPresetList, WithoutMultitrackPresetsTheMessageOffersManualSettings) {
                                            PresetTarget::singletrack, std::nullopt);
     EXPECT_EQ(names(applied.choices[MULTI]), std::vector<std::string>{MANUAL_PRESET_NAME});
     EXPECT_EQ(applied.choices[MULTI].selection, 0u);
-    EXPECT_EQ(
-        applied.message,
-        "Loaded 1 singletrack and 0 multitrack presets. No saved multitrack presets were found; the manual "
-        "settings option is available.");
+    EXPECT_EQ(applied.message,
+              "Loaded 1 singletrack preset and 0 multitrack presets. No saved multitrack presets were found; "
+              "the manual "
+              "settings option is available.");
     EXPECT_EQ(
         apply_preset_list({}, {}, PresetTarget::singletrack, std::nullopt).message,
         "Loaded 0 singletrack and 0 multitrack presets. No saved multitrack presets were found; the manual "
         "settings option is available.");
+}
+
+TEST(PresetsLoadedMessage, OnePresetIsCountedInTheSingular) {
+    const struct {
+        std::size_t single_count, multi_count;
+        const char* message;
+    } cases[] = {
+        {1, 1, "Loaded 1 singletrack preset and 1 multitrack preset."},
+        {3, 1, "Loaded 3 singletrack presets and 1 multitrack preset."},
+        {1, 2, "Loaded 1 singletrack preset and 2 multitrack presets."},
+        {2, 5, "Loaded 2 singletrack and 5 multitrack presets."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(presets_loaded_message(c.single_count, c.multi_count), c.message);
 }
 
 TEST(ApplyPresetList, AnEmptyRememberedIdentifierNeverSelectsAPresetWithoutOne) {

@@ -42,7 +42,7 @@ TEST(CompletionView, MessagesAndFocusFollowDownloadsFailuresAndWarnings) {
          true},
         {"one failure",
          {{"_local_downloads", {"/out/a.mp3"}}, {"_download_failures", {"b.mp3: Download failed: reset"}}},
-         "Production complete. 1 outputs saved automatically in /out. 1 outputs could not be downloaded; use "
+         "Production complete. 1 output saved automatically in /out. 1 output could not be downloaded; use "
          "Open "
          "status report for details. b.mp3: Download failed: reset",
          true,
@@ -50,7 +50,7 @@ TEST(CompletionView, MessagesAndFocusFollowDownloadsFailuresAndWarnings) {
         {"folder not created",
          {{"_local_downloads", json::array()},
           {"_download_failures", {"Could not create /out: Permission denied"}}},
-         "Production complete. 0 outputs saved automatically in /out. 1 outputs could not be downloaded; use "
+         "Production complete. 0 outputs saved automatically in /out. 1 output could not be downloaded; use "
          "Open "
          "status report for details. Could not create /out: Permission denied",
          true,
@@ -71,7 +71,7 @@ TEST(CompletionView, MessagesAndFocusFollowDownloadsFailuresAndWarnings) {
          {{"_local_downloads", {"/out/a.mp3"}},
           {"_download_failures", {"b: z."}},
           {"warning_message", "Clip."}},
-         "Production complete. 1 outputs saved automatically in /out. 1 outputs could not be downloaded; use "
+         "Production complete. 1 output saved automatically in /out. 1 output could not be downloaded; use "
          "Open "
          "status report for details. b: z." +
              warning,

@@ -3,7 +3,9 @@
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
+#include <wx/timer.h>
 
 namespace tarnwick::testing {
 
@@ -40,6 +42,35 @@ void pump_events(std::chrono::milliseconds duration) {
         process_pending();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+int run_modal(wxDialog& dialog, const std::function<void()>& act) {
+    constexpr int POLL_MILLISECONDS = 50;
+    constexpr int LIMIT_TICKS = 100;
+    wxTimer poll;
+    int ticks = 0;
+    bool acted = false;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (++ticks > LIMIT_TICKS) {
+            dialog.EndModal(MODAL_TIMED_OUT);
+            return;
+        }
+        wxWindow* focus = wxWindow::FindFocus();
+        if (!acted && focus != nullptr && wxGetTopLevelParent(focus) == &dialog) {
+            acted = true;
+            act();
+        }
+    });
+    auto raise = [&dialog](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown()) dialog.Raise();
+    };
+    dialog.Bind(wxEVT_SHOW, raise);
+    poll.Start(POLL_MILLISECONDS);
+    const int result = dialog.ShowModal();
+    poll.Stop();
+    dialog.Unbind(wxEVT_SHOW, raise);
+    return result;
 }
 
 }  // namespace tarnwick::testing

@@ -22,6 +22,14 @@ namespace tarnwick::platform {
 namespace {
 
 constexpr int SHOW_MILLISECONDS = 1500;
+// A message waits until the focus and the active window have stayed the same
+// for this long: a focus move or a closing dialog makes the screen reader
+// present the new focus, which would otherwise cut the message off and
+// overwrite its braille line.
+constexpr int SETTLE_TICK_MILLISECONDS = 60;
+constexpr int SETTLED_TICKS = 3;
+// A focus that keeps moving never holds a message back longer than this.
+constexpr int LONGEST_WAIT_TICKS = 40;
 
 // One message: a panel with the NOTIFICATION (or ALERT) role holding a label.
 // Every message gets a panel of its own, because Orca folds events that come
@@ -153,6 +161,63 @@ wxWindow* active_top_level() {
     return nullptr;
 }
 
+void show_in_active_window(const std::string& text, bool interrupt) {
+    wxWindow* top = active_top_level();
+    if (top == nullptr) return;
+    AnnouncementArea* area = area_in(top);
+    if (area == nullptr) area = new AnnouncementArea(host_for(top), true);
+    area->present(text, interrupt);
+}
+
+// Holds messages until the focus has settled, then shows them in order.
+class SettledPresenter : public wxTimer {
+public:
+    void add(const std::string& text, bool interrupt) {
+        waiting_.push_back({text, interrupt});
+        if (!IsRunning()) {
+            last_ = {};
+            steady_ticks_ = 0;
+            waited_ticks_ = 0;
+            Start(SETTLE_TICK_MILLISECONDS);
+        }
+    }
+
+    void Notify() override {
+        const Snapshot now{wxWindow::FindFocus(), wxGetActiveWindow()};
+        steady_ticks_ = now == last_ ? steady_ticks_ + 1 : 0;
+        last_ = now;
+        if (steady_ticks_ < SETTLED_TICKS && ++waited_ticks_ < LONGEST_WAIT_TICKS) return;
+        Stop();
+        std::vector<Waiting> ready;
+        ready.swap(waiting_);
+        for (const Waiting& message : ready) show_in_active_window(message.text, message.interrupt);
+    }
+
+private:
+    struct Waiting {
+        std::string text;
+        bool interrupt;
+    };
+    struct Snapshot {
+        wxWindow* focus = nullptr;
+        wxWindow* active = nullptr;
+        bool operator==(const Snapshot&) const = default;
+    };
+
+    std::vector<Waiting> waiting_;
+    Snapshot last_;
+    int steady_ticks_ = 0;
+    int waited_ticks_ = 0;
+};
+
+SettledPresenter& presenter() {
+    // Lives as long as the process: a message may still wait while the
+    // windows are being destroyed, and the timer must not outlive the toolkit
+    // in a static destructor.
+    static auto* instance = new SettledPresenter;
+    return *instance;
+}
+
 }  // namespace
 
 wxWindow* create_announcement_area(wxWindow* parent) {
@@ -162,11 +227,8 @@ wxWindow* create_announcement_area(wxWindow* parent) {
 bool present_announcement(const std::string& text, bool interrupt) noexcept {
     try {
         if (text.empty() || !wxIsMainThread()) return false;
-        wxWindow* top = active_top_level();
-        if (top == nullptr) return false;
-        AnnouncementArea* area = area_in(top);
-        if (area == nullptr) area = new AnnouncementArea(host_for(top), true);
-        area->present(text, interrupt);
+        if (active_top_level() == nullptr) return false;
+        presenter().add(text, interrupt);
         return true;
     } catch (...) {
         return false;

@@ -1,0 +1,85 @@
+// The real program's main window for the screen-reader journey test, connected
+// to the local test service: a saved key, one preset, a recording to choose,
+// short waits between status polls. Every request the service receives is
+// appended to the file named by the first argument, so the test can tell what
+// an answer to a question sent.
+#include <wx/app.h>
+#include <wx/log.h>
+#include <wx/timer.h>
+
+#include <fstream>
+#include <memory>
+
+#include "access/window_identity.h"
+#include "app/main_frame.h"
+#include "fakes/fake_auphonic.h"
+#include "platform/screen_reader_speech.h"
+
+namespace {
+
+using tarnwick::testing::FakeAuphonic;
+
+class JourneyApp : public wxApp {
+public:
+    bool OnInit() override {
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        if (argc != 3) {
+            wxLogError("Usage: journey_program REQUEST_LOG WORK_FOLDER");
+            return false;
+        }
+        request_log_ = argv[1].utf8_string();
+        const std::filesystem::path work = argv[2].utf8_string();
+        tarnwick::install_window_identity(*this);
+        tarnwick::platform::install_screen_reader_speech();
+
+        service_ = std::make_unique<FakeAuphonic>(work / "service");
+        service_->set_presets(nlohmann::json::array(
+            {{{"uuid", "journey-preset"}, {"preset_name", "Journey interviews"}, {"is_multitrack", false}}}));
+
+        auto* frame = new tarnwick::MainFrame(true);
+        frame->service_endpoint = {service_->api_base(), service_->ca_file().string()};
+        frame->output_folder = work / "outputs";
+        frame->input_folder = work / "recordings";
+        frame->poll_wait_step = std::chrono::milliseconds(100);
+        frame->api_key = "journey-key";
+        frame->CallAfter(
+            [frame] { frame->load_all_presets(tarnwick::PresetTarget::singletrack, std::nullopt, true); });
+        frame->Show();
+        frame->Raise();
+        SetTopWindow(frame);
+
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { write_new_requests(); });
+        request_timer_.SetOwner(this);
+        request_timer_.Start(100);
+        return true;
+    }
+
+    int OnExit() override {
+        request_timer_.Stop();
+        tarnwick::remove_window_identity(*this);
+        return wxApp::OnExit();
+    }
+
+private:
+    void write_new_requests() {
+        const auto requests = service_->requests();
+        std::ofstream log(request_log_, std::ios::app);
+        for (; written_ < requests.size(); ++written_) {
+            log << requests[written_].method << ' ' << requests[written_].path << '\n';
+        }
+    }
+
+    std::string request_log_;
+    std::unique_ptr<FakeAuphonic> service_;
+    wxTimer request_timer_;
+    std::size_t written_ = 0;
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(JourneyApp);
+
+int main(int argc, char** argv) {
+    tarnwick::prepare_window_identity();
+    return wxEntry(argc, argv);
+}
