@@ -226,14 +226,19 @@ std::vector<long> selected_indices(wxWindow* list_control) {
     return indices;
 }
 
-void present_as_dialog(wxDialog* dialog) {
+void present_as_dialog(wxDialog* dialog, platform::WindowRole role) {
     dialog->SetName(wxString());
-    platform::set_window_role(dialog, platform::WindowRole::dialog);
+    platform::set_window_role(dialog, role);
+    dialog->Bind(wxEVT_SHOW, [dialog](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown()) dialog->Raise();
+    });
 }
 
 wxStaticText* introduction_text(wxStaticText* text) {
     text->SetName(wxString());
     platform::detach_label(text);
+    platform::set_window_description(wxGetTopLevelParent(text), text->GetLabelText().utf8_string());
     return text;
 }
 

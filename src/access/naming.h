@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/window_role.h"
+
 class wxWindow;
 class wxTextCtrl;
 class wxSizer;
@@ -74,11 +76,16 @@ std::vector<long> selected_indices(wxWindow* list_control);
 wxStdDialogButtonSizer* dialog_buttons(wxDialog* dialog, wxWindow* parent);
 
 // Gives a dialog an empty toolkit name, so that its title is what a screen
-// reader reads, and presents it as a dialog rather than a plain frame.
-void present_as_dialog(wxDialog* dialog);
+// reader reads, presents it as a dialog (or an alert) rather than a plain
+// frame, and brings it to the front when it is shown: only an active window
+// is presented by the screen reader, and without a window manager a new
+// window does not become active by itself.
+void present_as_dialog(wxDialog* dialog, platform::WindowRole role = platform::WindowRole::dialog);
 
 // A text that introduces a window: read as the window's own text when it
-// opens, never taken as the name of the control after it. Returns `text`.
+// opens (it also becomes the window's accessible description, which a
+// screen reader reads when it finds no such text), never taken as the name
+// of the control after it. Call once the text is set. Returns `text`.
 wxStaticText* introduction_text(wxStaticText* text);
 
 // Gives the focus back to `control` after a modal window closed; nothing when

@@ -6,7 +6,6 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
-#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/weakref.h>
@@ -25,8 +24,11 @@
 #include "dialogs/options_dialog.h"
 #include "platform/announcement_area.h"
 #include "platform/shell_open.h"
-#include "productions/preset_lists.h"
-#include "productions/singletrack_page.h"
+#include "sections/batch_page.h"
+#include "sections/history_page.h"
+#include "sections/multitrack_page.h"
+#include "sections/preset_lists.h"
+#include "sections/singletrack_page.h"
 #include "service/auphonic_client.h"
 #include "service/record_text.h"
 
@@ -69,15 +71,15 @@ bool modal_dialog_open() {
 
 MainFrame::MainFrame(bool auto_start, std::unique_ptr<Prompts> prompts)
     : wxFrame(nullptr, wxID_ANY, wx(APP_TITLE), wxDefaultPosition, wxSize(850, 740)),
-      _auto_load_history(auto_start),
-      prompts_(prompts ? std::move(prompts) : std::make_unique<WxPrompts>()) {
+      prompts_(prompts ? std::move(prompts) : std::make_unique<WxPrompts>()),
+      auto_start_(auto_start) {
     SetName(wxString());
     SetHelpText(wxString());
 
-    output_folder = load_output_folder();
-    input_folder =
+    session_.output_folder = load_output_folder();
+    session_.input_folder =
         input_start_folder(load_preferences().value(LAST_INPUT_FOLDER_KEY, nlohmann::ordered_json()));
-    api_key = read_saved_key();
+    session_.api_key = read_saved_key();
 
     build_menus();
     build_contents();
@@ -86,7 +88,8 @@ MainFrame::MainFrame(bool auto_start, std::unique_ptr<Prompts> prompts)
     if (auto_start) {
         // Queued calls die with the window, so `this` is safe in them.
         CallAfter([this] { notebook->SetFocus(); });
-        if (api_key) CallAfter([this] { load_all_presets(PresetTarget::singletrack, std::nullopt, true); });
+        if (session_.api_key)
+            CallAfter([this] { load_all_presets(PresetTarget::singletrack, std::nullopt, true); });
     }
 }
 
@@ -119,13 +122,9 @@ void MainFrame::build_menus() {
     }
 }
 
-wxScrolledWindow* MainFrame::add_section(const std::string& caption) {
-    auto* page = new wxScrolledWindow(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
-    page->SetName(wxString());
-    page->SetScrollRate(0, 10);
-    page->SetSizer(new wxBoxSizer(wxVERTICAL));
-    notebook->AddPage(page, wx(caption));
-    return page;
+void MainFrame::add_section(Section* page) {
+    sections_[std::size_t(page->kind())] = page;
+    notebook->AddPage(page, wx(section_caption(page->kind())));
 }
 
 void MainFrame::build_contents() {
@@ -134,12 +133,12 @@ void MainFrame::build_contents() {
     auto* layout = new wxBoxSizer(wxVERTICAL);
 
     notebook = name(new wxNotebook(panel, wxID_ANY), "Main sections");
-    single_page = add_section("Singletrack");
-    batch_page = add_section("Batch");
-    multi_page = add_section("Multitrack");
-    history_page = add_section("History");
-    build_preset_areas(*this);
-    build_singletrack_page(*this);
+    singletrack_ = new SingletrackPage(notebook, *this);
+    add_section(singletrack_);
+    add_section(new BatchPage(notebook, *this));
+    add_section(new MultitrackPage(notebook, *this));
+    history_ = new HistoryPage(notebook, *this, auto_start_);
+    add_section(history_);
     notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &MainFrame::on_section_changed, this);
     layout->Add(notebook, 1, wxEXPAND | wxALL, 8);
 
@@ -150,7 +149,7 @@ void MainFrame::build_contents() {
              "Help shortcuts");
     shared->Add(context_message, 0, wxEXPAND | wxALL, 5);
 
-    status = name(new wxStaticText(panel, wxID_ANY, wx(status_message)), "Status summary");
+    status = name(new wxStaticText(panel, wxID_ANY, wx(status_message_)), "Status summary");
     status->Wrap(STATUS_WRAP_WIDTH);
     shared->Add(status, 0, wxEXPAND | wxALL, 5);
 
@@ -190,7 +189,7 @@ void MainFrame::build_contents() {
     download_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_download(); });
     open_output_folder->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_open_output_folder(); });
 
-    _configure_button_contexts();
+    configure_button_contexts();
 
     // The keyboard map's Alt letters for the shared area; each also places
     // the mnemonic in the caption.
@@ -200,7 +199,7 @@ void MainFrame::build_contents() {
     set_control_shortcut(open_output_folder, "Alt+U");
 }
 
-void MainFrame::_configure_button_contexts() {
+void MainFrame::configure_button_contexts() {
     std::vector<wxWindow*> pending(GetChildren().begin(), GetChildren().end());
     while (!pending.empty()) {
         wxWindow* window = pending.back();
@@ -217,7 +216,7 @@ void MainFrame::_configure_button_contexts() {
 }
 
 void MainFrame::set_status(const std::string& message, bool focus, bool announce) {
-    status_message = message;
+    status_message_ = message;
     status->SetLabelText(wx(message));
     status->Wrap(STATUS_WRAP_WIDTH);
     reliable_name(status, "Status summary: " + message);
@@ -255,22 +254,40 @@ std::optional<std::any> MainFrame::run_short(const std::string& title, Worker wo
 
 void MainFrame::on_section_changed(wxBookCtrlEvent& event) {
     event.Skip();
-    if (event.GetSelection() != HISTORY_PAGE || !_auto_load_history || history_loaded || !api_key) return;
-    CallAfter([this] {
-        // The user may have moved on, or a load may have finished, meanwhile.
-        if (notebook->GetSelection() != HISTORY_PAGE || history_loaded || !history_loader) return;
-        history_loader();
-    });
+    const int selection = event.GetSelection();
+    if (selection >= 0 && std::size_t(selection) < SECTION_COUNT && sections_[std::size_t(selection)]) {
+        sections_[std::size_t(selection)]->on_selected();
+    }
+}
+
+wxWindow* MainFrame::shortcut_target(char letter) const {
+    const int selection = notebook->GetSelection();
+    if (selection >= 0 && std::size_t(selection) < SECTION_COUNT && sections_[std::size_t(selection)]) {
+        if (wxWindow* target = sections_[std::size_t(selection)]->shortcut_target(letter)) return target;
+    }
+    switch (letter) {
+        case 'D':
+            return download_button;
+        case 'J':
+            return production_report_button;
+        case 'U':
+            return open_output_folder;
+        case 'E':
+            return open_status;
+        default:
+            return nullptr;
+    }
 }
 
 std::shared_ptr<AuphonicClient> MainFrame::client() {
-    if (!api_key) {
+    if (!session_.api_key) {
         // A key saved during this visit to Options serves the action that
         // asked; without one the action is abandoned.
         on_options();
-        if (!api_key) throw AuphonicError("Save an Auphonic API key in Options first.");
+        if (!session_.api_key) throw AuphonicError("Save an Auphonic API key in Options first.");
     }
-    return std::make_shared<AuphonicClient>(*api_key, AuphonicClient::DEFAULT_TIMEOUT, service_endpoint);
+    return std::make_shared<AuphonicClient>(*session_.api_key, AuphonicClient::DEFAULT_TIMEOUT,
+                                            session_.service_endpoint);
 }
 
 void MainFrame::on_options() {
@@ -293,26 +310,25 @@ void MainFrame::load_all_presets(PresetTarget target, const std::optional<std::s
     tarnwick::load_all_presets(*this, target, select_uuid, startup);
 }
 
-std::optional<PresetRecord> MainFrame::chosen_preset(bool multitrack) const {
-    return tarnwick::chosen_preset(*this, multitrack);
-}
-
-std::optional<PresetRecord> MainFrame::chosen_batch_preset() const {
-    return tarnwick::chosen_batch_preset(*this);
+PresetChoice* MainFrame::preset_choice(PresetSection section) {
+    const auto kind = static_cast<SectionKind>(static_cast<int>(section));
+    Section* page = sections_[std::size_t(kind)];
+    return page ? page->preset_choice() : nullptr;
 }
 
 void MainFrame::on_download() {
     const int selection = output_list->GetSelection();
-    if (selection == wxNOT_FOUND || size_t(selection) >= outputs.size()) {
+    if (selection == wxNOT_FOUND || size_t(selection) >= session_.outputs.size()) {
         set_status("Select a downloadable output first.", true);
         output_list->SetFocus();
         return;
     }
-    const nlohmann::json output = outputs[size_t(selection)];
+    const nlohmann::json output = session_.outputs[size_t(selection)];
     std::string file_name = text_member(output, "filename");
     if (file_name.empty()) file_name = "output";
 
-    auto destination = prompts().save_file(this, "Save completed output", output_folder, file_name, "");
+    auto destination =
+        prompts().save_file(this, "Save completed output", session_.output_folder, file_name, "");
     if (!destination) return;
     if (std::filesystem::exists(*destination)) {
         set_status(
@@ -342,17 +358,17 @@ void MainFrame::on_download() {
 
 void MainFrame::on_open_output_folder() {
     try {
-        std::filesystem::create_directories(output_folder);
-        platform::open_with_default_program(output_folder);
+        std::filesystem::create_directories(session_.output_folder);
+        platform::open_with_default_program(session_.output_folder);
     } catch (const std::exception& error) {
         set_status(std::string("Could not open the outputs folder: ") + error.what(), true);
         return;
     }
-    set_status("Opened outputs folder " + output_folder.string() + ".");
+    set_status("Opened outputs folder " + session_.output_folder.string() + ".");
 }
 
 void MainFrame::on_open_status_report() {
-    ReadingDialog dialog(this, "Status report", status_message);
+    ReadingDialog dialog(this, "Status report", status_message_);
     dialog.ShowModal();
 }
 

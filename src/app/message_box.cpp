@@ -48,14 +48,15 @@ MessageBox::MessageBox(wxWindow* parent, const std::string& message, const std::
                        Buttons buttons, Icon icon)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(caption), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE) {
-    SetName(wxString());
+    present_as_dialog(this, platform::WindowRole::alert);
     auto* panel = new wxPanel(this);
     panel->SetName(wxString());
 
-    // Read as the box's own text, never as the name of the first button.
-    auto* text = introduction_text(new wxStaticText(panel, wxID_ANY, wxString()));
+    auto* text = new wxStaticText(panel, wxID_ANY, wxString());
     text->SetLabelText(wxString::FromUTF8(message));
     text->Wrap(MESSAGE_WRAP_WIDTH);
+    // Read as the box's own text, never as the name of the first button.
+    introduction_text(text);
 
     auto* body = new wxBoxSizer(wxHORIZONTAL);
     body->Add(new wxStaticBitmap(panel, wxID_ANY, wxArtProvider::GetBitmap(art_of(icon), wxART_MESSAGE_BOX)),
@@ -95,7 +96,6 @@ MessageBox::MessageBox(wxWindow* parent, const std::string& message, const std::
     SetSizerAndFit(outer);
     CentreOnParent();
 
-    platform::set_window_role(this, platform::WindowRole::alert);
     first->SetFocus();
 }
 

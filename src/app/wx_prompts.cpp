@@ -22,6 +22,16 @@ std::filesystem::path to_path(const wxString& text) {
     return std::filesystem::path(text.utf8_string());
 }
 
+// The toolkit's choosers, brought to the front when shown like our own
+// dialogs, so that the screen reader presents them.
+int show_chooser(wxDialog& chooser) {
+    chooser.Bind(wxEVT_SHOW, [&chooser](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown()) chooser.Raise();
+    });
+    return chooser.ShowModal();
+}
+
 }  // namespace
 
 Prompts::Answer WxPrompts::message_box(wxWindow* parent, const std::string& message,
@@ -75,7 +85,7 @@ std::optional<std::filesystem::path> WxPrompts::save_file(wxWindow* parent, cons
     wxFileDialog dialog(parent, to_wx(title), to_wx(folder), to_wx(proposed_name),
                         wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : to_wx(wildcard),
                         wxFD_SAVE);
-    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    if (show_chooser(dialog) != wxID_OK) return std::nullopt;
     return to_path(dialog.GetPath());
 }
 
@@ -85,7 +95,7 @@ std::optional<std::filesystem::path> WxPrompts::open_file(wxWindow* parent, cons
     wxFileDialog dialog(parent, to_wx(title), to_wx(folder), wxString(),
                         wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : to_wx(wildcard),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    if (show_chooser(dialog) != wxID_OK) return std::nullopt;
     return to_path(dialog.GetPath());
 }
 
@@ -94,7 +104,7 @@ std::optional<std::filesystem::path> WxPrompts::choose_folder(wxWindow* parent, 
     // Only an existing folder can be chosen: a mistyped name never becomes a
     // setting that later downloads create silently.
     wxDirDialog dialog(parent, to_wx(title), to_wx(folder), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    if (show_chooser(dialog) != wxID_OK) return std::nullopt;
     return to_path(dialog.GetPath());
 }
 

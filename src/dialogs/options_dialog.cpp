@@ -45,7 +45,7 @@ OptionsDialog::OptionsDialog(MainFrame& owner)
     key_field =
         named_text_control(panel, "Auphonic API key", "", wxString(), wxTE_PASSWORD | wxTE_PROCESS_ENTER);
     add_labeled(panel, layout, "Auphonic API key:", key_field);
-    if (owner_.api_key) key_field->SetHint(KEY_HINT);
+    if (owner_.session().api_key) key_field->SetHint(KEY_HINT);
 
     auto* key_row = new wxBoxSizer(wxHORIZONTAL);
     save_key_button = name(new wxButton(panel, wxID_ANY, "Save API key securely"), "Save API key securely");
@@ -54,8 +54,8 @@ OptionsDialog::OptionsDialog(MainFrame& owner)
     key_row->Add(remove_key_button, 0, wxLEFT, 8);
     layout->Add(key_row, 0, wxALL, 5);
 
-    folder_field = named_text_control(panel, "Current outputs folder", "", wx(owner_.output_folder.string()),
-                                      wxTE_READONLY);
+    folder_field = named_text_control(panel, "Current outputs folder", "",
+                                      wx(owner_.session().output_folder.string()), wxTE_READONLY);
     add_labeled(panel, layout, "Current outputs folder:", folder_field);
     choose_folder_button =
         name(new wxButton(panel, wxID_ANY, "Choose outputs folder"), "Choose outputs folder");
@@ -96,7 +96,7 @@ void OptionsDialog::on_save_key() {
                                      "API key not saved", Prompts::Style::error);
         return;
     }
-    owner_.api_key = value;
+    owner_.session().api_key = value;
     key_field->ChangeValue(wxString());
     key_field->SetHint(KEY_HINT);
     owner_.set_status("API key saved securely. Loading presets now.");
@@ -120,14 +120,15 @@ void OptionsDialog::on_remove_key() {
                                      "API key not removed", Prompts::Style::error);
         return;
     }
-    owner_.api_key.reset();
+    owner_.session().api_key.reset();
     key_field->SetHint(wxString());
     owner_.set_status("Saved API key removed.");
     key_field->SetFocus();
 }
 
 void OptionsDialog::on_choose_output_folder() {
-    const auto folder = owner_.prompts().choose_folder(this, "Choose outputs folder", owner_.output_folder);
+    const auto folder =
+        owner_.prompts().choose_folder(this, "Choose outputs folder", owner_.session().output_folder);
     if (!folder) return;
     try {
         save_output_folder(*folder);
@@ -137,7 +138,7 @@ void OptionsDialog::on_choose_output_folder() {
             "Options not saved", Prompts::Style::error);
         return;
     }
-    owner_.output_folder = *folder;
+    owner_.session().output_folder = *folder;
     folder_field->ChangeValue(wx(folder->string()));
     owner_.set_status("Outputs folder saved as " + folder->string() + ".");
     choose_folder_button->SetFocus();

@@ -37,11 +37,12 @@ public:
             {{{"uuid", "journey-preset"}, {"preset_name", "Journey interviews"}, {"is_multitrack", false}}}));
 
         auto* frame = new tarnwick::MainFrame(true);
-        frame->service_endpoint = {service_->api_base(), service_->ca_file().string()};
-        frame->output_folder = work / "outputs";
-        frame->input_folder = work / "recordings";
-        frame->poll_wait_step = std::chrono::milliseconds(100);
-        frame->api_key = "journey-key";
+        tarnwick::Session& session = frame->session();
+        session.service_endpoint = {service_->api_base(), service_->ca_file().string()};
+        session.output_folder = work / "outputs";
+        session.input_folder = work / "recordings";
+        session.poll_wait_step = std::chrono::milliseconds(100);
+        session.api_key = "journey-key";
         frame->CallAfter(
             [frame] { frame->load_all_presets(tarnwick::PresetTarget::singletrack, std::nullopt, true); });
         frame->Show();

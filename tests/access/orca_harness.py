@@ -127,6 +127,10 @@ class OrcaSession:
         return re.search(r"BRAILLE LINE:\s+'[^\n]*" + re.escape(text), log_text) is not None
 
     def close(self):
+        # For a developer reading a failed run: TARNWICK_ORCA_LOG_COPY names
+        # where the whole debug log is kept.
+        if os.environ.get("TARNWICK_ORCA_LOG_COPY"):
+            shutil.copyfile(self.log, os.environ["TARNWICK_ORCA_LOG_COPY"])
         stop(self.app)
         stop(self.orca)
         stop(self.speechd)

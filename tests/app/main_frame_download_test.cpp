@@ -22,10 +22,10 @@ protected:
 
     void SetUp() override {
         FrameWithServiceTest::SetUp();
-        frame->api_key = "test-key";
+        frame->session().api_key = "test-key";
         const std::string uuid = service.add_done_production("Episode", "episode.mp3", 4096);
         output = service.production(uuid)["output_files"][0];
-        frame->outputs = {output};
+        frame->session().outputs = {output};
         frame->output_list->Set(wxArrayString(1, wxString("episode.mp3")));
         frame->download_button->Enable();
         testing::pump_events();
@@ -41,20 +41,20 @@ TEST_F(DownloadTest, SavesTheSelectedOutputUnderTheChosenName) {
 
     ASSERT_EQ(prompts->asked.size(), 1u);
     EXPECT_EQ(prompts->asked[0].title, "Save completed output");
-    EXPECT_EQ(prompts->asked[0].text, (frame->output_folder / "episode.mp3").string());
-    EXPECT_EQ(frame->status_message, "Download complete. Saved as saved as.mp3.");
+    EXPECT_EQ(prompts->asked[0].text, (frame->session().output_folder / "episode.mp3").string());
+    EXPECT_EQ(frame->status_message(), "Download complete. Saved as saved as.mp3.");
     EXPECT_EQ(read_file(destination), FakeAuphonic::pattern_content("episode.mp3", 4096));
     testing::pump_events();
     EXPECT_EQ(wxWindow::FindFocus(), frame->output_list);
 }
 
 TEST_F(DownloadTest, NothingSelectedAsksForASelection) {
-    frame->outputs.clear();
+    frame->session().outputs.clear();
     frame->output_list->Set(
         wxArrayString(1, wxString("No outputs loaded. Complete a production or load one from History.")));
     frame->output_list->SetSelection(0);  // the placeholder line
     frame->on_download();
-    EXPECT_EQ(frame->status_message, "Select a downloadable output first.");
+    EXPECT_EQ(frame->status_message(), "Select a downloadable output first.");
     EXPECT_TRUE(prompts->asked.empty());
     testing::pump_events();
     EXPECT_EQ(wxWindow::FindFocus(), frame->output_list);
@@ -65,7 +65,7 @@ TEST_F(DownloadTest, CancellingTheChooserChangesNothing) {
     prompts->path_answers.push_back(std::nullopt);
     service.clear_requests();
     frame->on_download();
-    EXPECT_EQ(frame->status_message, "Ready.");
+    EXPECT_EQ(frame->status_message(), "Ready.");
     EXPECT_TRUE(service.requests().empty());
 }
 
@@ -79,14 +79,14 @@ TEST_F(DownloadTest, AnExistingDestinationIsNeverTouched) {
     frame->on_download();
 
     EXPECT_EQ(
-        frame->status_message,
+        frame->status_message(),
         "That destination already exists. Choose a new file name; existing files are never overwritten.");
     EXPECT_EQ(read_file(destination), "precious");
     EXPECT_TRUE(service.requests().empty());
 }
 
 TEST_F(DownloadTest, WithoutAKeyNothingIsSent) {
-    frame->api_key.reset();
+    frame->session().api_key.reset();
     frame->output_list->SetSelection(0);
     prompts->path_answers.push_back(data.locations.home_folder / "new.mp3");
     prompts->dialog_answers.push_back([](wxDialog&) { return int(wxID_OK); });  // Options, closed at once
@@ -94,7 +94,7 @@ TEST_F(DownloadTest, WithoutAKeyNothingIsSent) {
     frame->on_download();
     ASSERT_EQ(prompts->asked.size(), 2u);
     EXPECT_EQ(prompts->asked[1].title, "Tarnwick options");
-    EXPECT_EQ(frame->status_message, "Save an Auphonic API key in Options first.");
+    EXPECT_EQ(frame->status_message(), "Save an Auphonic API key in Options first.");
     EXPECT_FALSE(std::filesystem::exists(data.locations.home_folder / "new.mp3"));
     EXPECT_TRUE(service.requests().empty());
 }
@@ -109,9 +109,9 @@ TEST_F(DownloadTest, AFailedDownloadLeavesNoFileAndReportsWhy) {
 
     frame->on_download();
 
-    EXPECT_NE(frame->status_message.find("."), std::string::npos);
-    EXPECT_EQ(frame->status_message.rfind("Download complete", 0), std::string::npos)
-        << frame->status_message;
+    EXPECT_NE(frame->status_message().find("."), std::string::npos);
+    EXPECT_EQ(frame->status_message().rfind("Download complete", 0), std::string::npos)
+        << frame->status_message();
     EXPECT_FALSE(std::filesystem::exists(destination));
     testing::pump_events();
     EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);

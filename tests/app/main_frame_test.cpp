@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "sections/history_page.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
@@ -62,7 +63,7 @@ TEST_F(MainFrameTest, StartsWithTitleSectionsAndSharedArea) {
               "F1: User Guide. Shift+F1: control help. Control+Shift+C: Command Centre.");
     EXPECT_EQ(text(frame->context_message->GetName()), "Help shortcuts");
     EXPECT_EQ(text(frame->status->GetLabel()), "Ready.");
-    EXPECT_EQ(frame->status_message, "Ready.");
+    EXPECT_EQ(frame->status_message(), "Ready.");
 
     ASSERT_EQ(frame->output_list->GetCount(), 1u);
     EXPECT_EQ(text(frame->output_list->GetString(0)),
@@ -100,7 +101,7 @@ TEST_F(MainFrameTest, SetStatusUpdatesLineNameAndOptionallyFocus) {
     testing::pump_events();
 
     frame->set_status("Presets loaded.", false, false);
-    EXPECT_EQ(frame->status_message, "Presets loaded.");
+    EXPECT_EQ(frame->status_message(), "Presets loaded.");
     EXPECT_EQ(text(frame->status->GetLabel()), "Presets loaded.");
     EXPECT_EQ(text(frame->status->GetName()), "Status summary: Presets loaded.");
 
@@ -117,15 +118,16 @@ TEST_F(MainFrameTest, OpenOutputsFolderCreatesAndOpensIt) {
     const std::string path = std::string(TARNWICK_TESTS_DIR "/app/fake_bin:") + getenv("PATH");
     ScopedEnv fake_opener("PATH", path.c_str());
 
-    frame->output_folder = scratch / "Tarnwick Outputs" / "nested";
+    frame->session().output_folder = scratch / "Tarnwick Outputs" / "nested";
     frame->on_open_output_folder();
 
-    EXPECT_TRUE(std::filesystem::is_directory(frame->output_folder));
-    EXPECT_EQ(frame->status_message, "Opened outputs folder " + frame->output_folder.string() + ".");
+    EXPECT_TRUE(std::filesystem::is_directory(frame->session().output_folder));
+    EXPECT_EQ(frame->status_message(),
+              "Opened outputs folder " + frame->session().output_folder.string() + ".");
     ASSERT_TRUE(testing::pump_events_until([&] { return std::filesystem::exists(log); }));
     std::string opened;
     std::getline(std::ifstream(log), opened);
-    EXPECT_EQ(opened, frame->output_folder.string());
+    EXPECT_EQ(opened, frame->session().output_folder.string());
 }
 
 // xdg-open starts even on a desktop without a file manager; only its exit
@@ -138,10 +140,10 @@ TEST_F(MainFrameTest, OpenOutputsFolderReportsAnOpenerThatFailed) {
     const std::string path = std::string(TARNWICK_TESTS_DIR "/app/fake_bin:") + getenv("PATH");
     ScopedEnv fake_opener("PATH", path.c_str());
 
-    frame->output_folder = scratch / "outputs";
+    frame->session().output_folder = scratch / "outputs";
     frame->on_open_output_folder();
 
-    EXPECT_EQ(frame->status_message,
+    EXPECT_EQ(frame->status_message(),
               "Could not open the outputs folder: No program on this computer is set up to open it.");
     testing::pump_events();
     EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
@@ -150,35 +152,35 @@ TEST_F(MainFrameTest, OpenOutputsFolderReportsAnOpenerThatFailed) {
 TEST_F(MainFrameTest, OpenOutputsFolderReportsAFolderThatCannotBeMade) {
     TempDir scratch;
     std::ofstream(scratch / "blocker") << "a file where a folder should be";
-    frame->output_folder = scratch / "blocker" / "outputs";
+    frame->session().output_folder = scratch / "blocker" / "outputs";
     frame->on_open_output_folder();
-    EXPECT_EQ(frame->status_message.rfind("Could not open the outputs folder: ", 0), 0u)
-        << frame->status_message;
+    EXPECT_EQ(frame->status_message().rfind("Could not open the outputs folder: ", 0), 0u)
+        << frame->status_message();
     testing::pump_events();
     EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
 }
 
 TEST_F(MainFrameTest, VisitingHistoryLoadsNothingWithoutAKey) {
     int loads = 0;
-    frame->history_loader = [&] { ++loads; };
-    frame->_auto_load_history = true;
-    frame->notebook->SetSelection(MainFrame::HISTORY_PAGE);
+    frame->history().set_loader([&] { ++loads; });
+    frame->history().set_auto_load(true);
+    frame->notebook->SetSelection(int(SectionKind::history));
     testing::pump_events();
     EXPECT_EQ(loads, 0);
 }
 
 TEST_F(MainFrameTest, FirstVisitToHistoryLoadsItOnceWithAKey) {
     int loads = 0;
-    frame->history_loader = [&] {
+    frame->history().set_loader([&] {
         ++loads;
-        frame->history_loaded = true;
-    };
-    frame->_auto_load_history = true;
-    frame->api_key = "key";
-    frame->notebook->SetSelection(MainFrame::HISTORY_PAGE);
+        frame->history().set_loaded(true);
+    });
+    frame->history().set_auto_load(true);
+    frame->session().api_key = "key";
+    frame->notebook->SetSelection(int(SectionKind::history));
     testing::pump_events();
     frame->notebook->SetSelection(0);
-    frame->notebook->SetSelection(MainFrame::HISTORY_PAGE);
+    frame->notebook->SetSelection(int(SectionKind::history));
     testing::pump_events();
     EXPECT_EQ(loads, 1);
 }

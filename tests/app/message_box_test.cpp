@@ -85,6 +85,8 @@ TEST_F(MessageBoxTest, IsAnAlertTitledByTheCaptionWithItsTextStandingAlone) {
     AtkObject* accessible = gtk_widget_get_accessible(box.GetHandle());
     EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_ALERT);
     EXPECT_STREQ(atk_object_get_name(accessible), "Recording not found");
+    // Read with the caption when the screen reader finds no text of its own.
+    EXPECT_STREQ(atk_object_get_description(accessible), "Tom & Jerry.wav could not be read.");
 
     wxStaticText* text = nullptr;
     std::function<void(wxWindow*)> find = [&](wxWindow* window) {

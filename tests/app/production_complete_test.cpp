@@ -9,8 +9,8 @@
 #include "app/main_frame.h"
 #include "app/progress_dialog.h"
 #include "fakes/fake_auphonic.h"
-#include "productions/preflight.h"
 #include "productions/production_runner.h"
+#include "sections/preflight.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
@@ -58,7 +58,7 @@ protected:
         auto scripted = std::make_unique<ScriptedPrompts>();
         prompts = scripted.get();
         frame = new MainFrame(false, std::move(scripted));
-        frame->output_folder = home / "outputs";
+        frame->session().output_folder = home / "outputs";
         frame->Show();
         frame->Raise();
         testing::pump_events();
@@ -91,16 +91,16 @@ TEST_F(ProductionCompleteTest, SavedOutputsAreListedAndTheListTakesTheFocus) {
     const auto record = finished({{"_local_downloads", {"/a", "/b"}}, {"_download_failures", json::array()}});
     frame->production_complete(record);
 
-    EXPECT_EQ(frame->current_production, record);
-    EXPECT_EQ(frame->_outputs_production_uuid, "prod-1");
-    ASSERT_EQ(frame->outputs.size(), 2u);
-    EXPECT_EQ(frame->outputs[0]["filename"], "show.mp3");
-    EXPECT_EQ(frame->outputs[1]["download_url"], "https://h/3");
+    EXPECT_EQ(frame->session().current_production, record);
+    EXPECT_EQ(frame->session().outputs_production_uuid, "prod-1");
+    ASSERT_EQ(frame->session().outputs.size(), 2u);
+    EXPECT_EQ(frame->session().outputs[0]["filename"], "show.mp3");
+    EXPECT_EQ(frame->session().outputs[1]["download_url"], "https://h/3");
     EXPECT_EQ(list_lines(frame->output_list),
               (std::vector<std::string>{"show.mp3; 2 MB", "output; size unavailable"}));
     EXPECT_EQ(frame->output_list->GetSelection(), 0);
     EXPECT_TRUE(frame->download_button->IsEnabled());
-    EXPECT_EQ(frame->status_message,
+    EXPECT_EQ(frame->status_message(),
               "Production complete. 2 outputs saved automatically in " + (home / "outputs").string() + ".");
     EXPECT_EQ(focus_after_events(), frame->output_list);
 }
@@ -129,7 +129,7 @@ TEST_F(ProductionCompleteTest, FocusFollowsFailuresAndWarnings) {
         frame->notebook->SetFocus();
         testing::pump_events();
         frame->production_complete(finished(c.extra));
-        const std::string& message = frame->status_message;
+        const std::string& message = frame->status_message();
         ASSERT_GE(message.size(), c.message_end.size());
         EXPECT_EQ(message.substr(message.size() - c.message_end.size()), c.message_end);
         EXPECT_TRUE(frame->download_button->IsEnabled());
@@ -144,11 +144,11 @@ TEST_F(ProductionCompleteTest, NoDownloadableOutputsDisablesDownload) {
 
     frame->production_complete({{"uuid", "prod-2"}, {"output_files", {{{"filename", "pending.mp3"}}}}});
 
-    EXPECT_TRUE(frame->outputs.empty());
-    EXPECT_EQ(frame->_outputs_production_uuid, "prod-2");
+    EXPECT_TRUE(frame->session().outputs.empty());
+    EXPECT_EQ(frame->session().outputs_production_uuid, "prod-2");
     EXPECT_EQ(list_lines(frame->output_list), std::vector<std::string>{NO_OUTPUTS_LINE});
     EXPECT_FALSE(frame->download_button->IsEnabled());
-    EXPECT_EQ(frame->status_message, NO_OUTPUTS_LINE);
+    EXPECT_EQ(frame->status_message(), NO_OUTPUTS_LINE);
     EXPECT_EQ(focus_after_events(), frame->open_status);
 }
 
@@ -177,8 +177,8 @@ protected:
 
     void SetUp() override {
         ProductionCompleteTest::SetUp();
-        frame->service_endpoint = {service.api_base(), service.ca_file().string()};
-        frame->api_key = "test-key";
+        frame->session().service_endpoint = {service.api_base(), service.ca_file().string()};
+        frame->session().api_key = "test-key";
         std::ofstream(recording, std::ios::binary) << std::string(3000, 'r');
         service.set_presets(json::array(
             {{{"preset_name", "Talk"}, {"uuid", "p1"}, {"output_files", {{{"format", "mp3"}}}}}}));
@@ -192,7 +192,7 @@ protected:
         auto upload = [client, path = recording](const std::string& uuid, const ProgressCallback& progress) {
             client->upload_single(uuid, path, progress);
         };
-        auto worker = process_worker(client, create, upload, frame->output_folder, true, 5ms);
+        auto worker = process_worker(client, create, upload, frame->session().output_folder, true, 5ms);
         frame->run_short(
             "Singletrack production progress",
             [worker, on_update](const CancelFlag& cancel, const ProgressUpdate& update) {
@@ -209,10 +209,10 @@ protected:
 
 TEST_F(RunnerUnderDialogTest, AFinishedRunListsTheSavedFile) {
     run();
-    EXPECT_EQ(frame->status_message,
-              "Production complete. 1 output saved automatically in " + frame->output_folder.string() + ".");
+    EXPECT_EQ(frame->status_message(), "Production complete. 1 output saved automatically in " +
+                                           frame->session().output_folder.string() + ".");
     EXPECT_EQ(list_lines(frame->output_list), std::vector<std::string>{"Talk.mp3; 1000 bytes"});
-    EXPECT_TRUE(std::filesystem::exists(frame->output_folder / "Talk.mp3"));
+    EXPECT_TRUE(std::filesystem::exists(frame->session().output_folder / "Talk.mp3"));
     EXPECT_EQ(focus_after_events(), frame->output_list);
 }
 
@@ -224,9 +224,9 @@ TEST_F(RunnerUnderDialogTest, CancelDuringTheUploadLeavesTheOutputsUnchanged) {
         press_cancel();
         EXPECT_TRUE(cancel.wait_for(10s));
     });
-    EXPECT_EQ(frame->status_message, "Operation cancelled safely.");
+    EXPECT_EQ(frame->status_message(), "Operation cancelled safely.");
     EXPECT_EQ(list_lines(frame->output_list), before);
-    EXPECT_FALSE(frame->current_production);
+    EXPECT_FALSE(frame->session().current_production);
     int uploads = 0;
     int starts = 0;
     for (const auto& request : service.requests()) {

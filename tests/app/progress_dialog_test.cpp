@@ -118,7 +118,7 @@ TEST_F(ProgressDialogTest, MessagesAreShownAndAnnouncedInOrderBeforeTheDialogClo
     EXPECT_EQ(std::any_cast<int>(*result), 7);
     EXPECT_EQ(last_label, "Three.");
     EXPECT_EQ(reader.spoken(), (std::vector<std::string>{"One.", "Two.", "Three."}));
-    EXPECT_EQ(frame->status_message, "Ready.");
+    EXPECT_EQ(frame->status_message(), "Ready.");
 }
 
 TEST_F(ProgressDialogTest, CancelPressedTwiceActsOnceAndDropsTheResult) {
@@ -137,7 +137,7 @@ TEST_F(ProgressDialogTest, CancelPressedTwiceActsOnceAndDropsTheResult) {
     EXPECT_FALSE(result.has_value());
     EXPECT_FALSE(success_called);
     EXPECT_FALSE(button_enabled_after);
-    EXPECT_EQ(frame->status_message, "Operation cancelled safely.");
+    EXPECT_EQ(frame->status_message(), "Operation cancelled safely.");
     EXPECT_EQ(reader.spoken(), (std::vector<std::string>{CANCEL_MESSAGE, "Operation cancelled safely."}));
     testing::pump_events();
     EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
@@ -155,7 +155,7 @@ TEST_F(ProgressDialogTest, CloseRequestIsVetoedAndActsAsCancel) {
     });
     EXPECT_FALSE(result.has_value());
     EXPECT_TRUE(still_open_after_close);
-    EXPECT_EQ(frame->status_message, "Operation cancelled safely.");
+    EXPECT_EQ(frame->status_message(), "Operation cancelled safely.");
 }
 
 TEST_F(ProgressDialogTest, AnErrorWinsOverCancellation) {
@@ -165,7 +165,7 @@ TEST_F(ProgressDialogTest, AnErrorWinsOverCancellation) {
         throw std::runtime_error("The download failed: connection reset.");
     });
     EXPECT_FALSE(result.has_value());
-    EXPECT_EQ(frame->status_message, "The download failed: connection reset.");
+    EXPECT_EQ(frame->status_message(), "The download failed: connection reset.");
 }
 
 TEST_F(ProgressDialogTest, AnErrorOfAnyTypeReachesTheStatusLine) {
@@ -173,7 +173,7 @@ TEST_F(ProgressDialogTest, AnErrorOfAnyTypeReachesTheStatusLine) {
         throw 42;
     });
     EXPECT_FALSE(result.has_value());
-    EXPECT_EQ(frame->status_message, "An unexpected error stopped the operation.");
+    EXPECT_EQ(frame->status_message(), "An unexpected error stopped the operation.");
 }
 
 TEST_F(ProgressDialogTest, KeepPartialLetsACancelledResultThrough) {
@@ -195,7 +195,7 @@ TEST_F(ProgressDialogTest, KeepPartialLetsACancelledResultThrough) {
         EXPECT_EQ(result.has_value(), c.expect_result) << c.keep_partial << c.returns_value;
         EXPECT_EQ(successes, c.expect_result ? 1 : 0);
         if (!c.expect_result) {
-            EXPECT_EQ(frame->status_message, "Operation cancelled safely.");
+            EXPECT_EQ(frame->status_message(), "Operation cancelled safely.");
         }
     }
 }

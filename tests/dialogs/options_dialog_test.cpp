@@ -16,7 +16,7 @@
 #include "app/data_test_support.h"
 #include "app/main_frame.h"
 #include "fakes/fake_auphonic.h"
-#include "productions/preset_area.h"
+#include "sections/preset_area.h"
 #include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(OptionsDialogTest, LayoutNamesAndInitialState) {
-    frame->api_key = "held";
+    frame->session().api_key = "held";
     OptionsDialog dialog(*frame);
     EXPECT_EQ(dialog.GetTitle(), "Tarnwick options");
     EXPECT_TRUE(dialog.GetName().empty());
@@ -61,14 +61,14 @@ TEST_F(OptionsDialogTest, LayoutNamesAndInitialState) {
     EXPECT_EQ(dialog.remove_key_button->GetName(), "Remove saved API key");
     EXPECT_EQ(dialog.folder_field->GetName(), "Current outputs folder");
     EXPECT_FALSE(dialog.folder_field->IsEditable());
-    EXPECT_EQ(dialog.folder_field->GetValue().utf8_string(), frame->output_folder.string());
+    EXPECT_EQ(dialog.folder_field->GetValue().utf8_string(), frame->session().output_folder.string());
     EXPECT_EQ(dialog.choose_folder_button->GetName(), "Choose outputs folder");
     EXPECT_EQ(dialog.close_button->GetName(), "Close preferences");
     EXPECT_EQ(dialog.close_button->GetLabel(), "Close");
     // Escape closes like Close.
     EXPECT_EQ(dialog.GetEscapeId(), dialog.close_button->GetId());
 
-    frame->api_key.reset();
+    frame->session().api_key.reset();
     OptionsDialog without_key(*frame);
     EXPECT_TRUE(without_key.key_field->GetHint().empty());
 }
@@ -83,15 +83,15 @@ TEST_F(OptionsDialogTest, SavingStoresTheTrimmedKeyAndLoadsPresetsWhileTheDialog
     dialog.on_save_key();
 
     EXPECT_EQ(load_api_key(), "new-key");
-    EXPECT_EQ(frame->api_key, "new-key");
+    EXPECT_EQ(frame->session().api_key, "new-key");
     EXPECT_TRUE(dialog.key_field->GetValue().empty());
     EXPECT_EQ(dialog.key_field->GetHint(), "A key is saved securely");
-    EXPECT_EQ(frame->status_message, "API key saved securely. Loading presets now.");
+    EXPECT_EQ(frame->status_message(), "API key saved securely. Loading presets now.");
     EXPECT_TRUE(service.requests().empty());  // queued, not yet run
 
-    ASSERT_TRUE(testing::pump_events_until([&] { return frame->status_message.rfind("Loaded", 0) == 0; }));
-    EXPECT_EQ(frame->status_message, "Loaded 1 singletrack preset and 1 multitrack preset.");
-    EXPECT_EQ(frame->single_results->GetCount(), 2u);
+    ASSERT_TRUE(testing::pump_events_until([&] { return frame->status_message().rfind("Loaded", 0) == 0; }));
+    EXPECT_EQ(frame->status_message(), "Loaded 1 singletrack preset and 1 multitrack preset.");
+    EXPECT_EQ(frame->preset_choice(PresetSection::singletrack)->GetCount(), 2u);
     EXPECT_TRUE(dialog.IsShown());
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -108,13 +108,13 @@ TEST_F(OptionsDialogTest, EnterInTheKeyFieldSaves) {
     wxCommandEvent enter(wxEVT_TEXT_ENTER, dialog.key_field->GetId());
     enter.SetEventObject(dialog.key_field);
     dialog.key_field->ProcessWindowEvent(enter);
-    EXPECT_EQ(frame->api_key, "typed-key");
+    EXPECT_EQ(frame->session().api_key, "typed-key");
     EXPECT_EQ(load_api_key(), "typed-key");
-    testing::pump_events_until([&] { return frame->status_message.rfind("Loaded", 0) == 0; });
+    testing::pump_events_until([&] { return frame->status_message().rfind("Loaded", 0) == 0; });
 }
 
 TEST_F(OptionsDialogTest, AnEmptyKeyIsRefused) {
-    frame->api_key = "kept";
+    frame->session().api_key = "kept";
     OptionsDialog dialog(*frame);
     dialog.Show();
     dialog.Raise();
@@ -127,16 +127,16 @@ TEST_F(OptionsDialogTest, AnEmptyKeyIsRefused) {
     ASSERT_EQ(prompts->asked.size(), 1u);
     EXPECT_EQ(prompts->asked[0].title, "API key not saved");
     EXPECT_EQ(prompts->asked[0].text, "Enter an Auphonic API key before saving.");
-    EXPECT_EQ(frame->api_key, "kept");
+    EXPECT_EQ(frame->session().api_key, "kept");
     EXPECT_FALSE(load_api_key());
-    EXPECT_EQ(frame->status_message, "Ready.");
+    EXPECT_EQ(frame->status_message(), "Ready.");
     testing::pump_events();
     EXPECT_EQ(wxWindow::FindFocus(), dialog.key_field);
     EXPECT_TRUE(service.requests().empty());
 }
 
 TEST_F(OptionsDialogTest, AKeyThatCannotBeStoredLeavesEverythingAsItWas) {
-    frame->api_key = "old-key";
+    frame->session().api_key = "old-key";
     block_the_data_folder();
     OptionsDialog dialog(*frame);
     dialog.key_field->ChangeValue("new-key");
@@ -148,16 +148,16 @@ TEST_F(OptionsDialogTest, AKeyThatCannotBeStoredLeavesEverythingAsItWas) {
     EXPECT_EQ(prompts->asked[0].title, "API key not saved");
     EXPECT_EQ(prompts->asked[0].text.rfind("Could not save the API key: ", 0), 0u) << prompts->asked[0].text;
     EXPECT_EQ(prompts->asked[0].text.find("new-key"), std::string::npos);  // the key itself is never shown
-    EXPECT_EQ(frame->api_key, "old-key");
+    EXPECT_EQ(frame->session().api_key, "old-key");
     EXPECT_EQ(dialog.key_field->GetValue(), "new-key");
-    EXPECT_EQ(frame->status_message, "Ready.");
+    EXPECT_EQ(frame->status_message(), "Ready.");
     testing::pump_events();
     EXPECT_TRUE(service.requests().empty());
 }
 
 TEST_F(OptionsDialogTest, RemovingAsksFirstAndOnYesForgetsTheKey) {
     save_api_key("stored");
-    frame->api_key = "stored";
+    frame->session().api_key = "stored";
     OptionsDialog dialog(*frame);
     dialog.Show();
     dialog.Raise();
@@ -166,8 +166,8 @@ TEST_F(OptionsDialogTest, RemovingAsksFirstAndOnYesForgetsTheKey) {
     prompts->message_answers.push_back(Prompts::Answer::no);
     dialog.on_remove_key();
     EXPECT_EQ(load_api_key(), "stored");
-    EXPECT_EQ(frame->api_key, "stored");
-    EXPECT_EQ(frame->status_message, "Ready.");
+    EXPECT_EQ(frame->session().api_key, "stored");
+    EXPECT_EQ(frame->status_message(), "Ready.");
 
     prompts->message_answers.push_back(Prompts::Answer::yes);
     dialog.on_remove_key();
@@ -177,9 +177,9 @@ TEST_F(OptionsDialogTest, RemovingAsksFirstAndOnYesForgetsTheKey) {
         EXPECT_EQ(asked.text, "Remove the saved Auphonic API key for your user account on this computer?");
     }
     EXPECT_FALSE(load_api_key());
-    EXPECT_FALSE(frame->api_key);
+    EXPECT_FALSE(frame->session().api_key);
     EXPECT_TRUE(dialog.key_field->GetHint().empty());
-    EXPECT_EQ(frame->status_message, "Saved API key removed.");
+    EXPECT_EQ(frame->status_message(), "Saved API key removed.");
     testing::pump_events();
     EXPECT_EQ(wxWindow::FindFocus(), dialog.key_field);
 
@@ -188,13 +188,13 @@ TEST_F(OptionsDialogTest, RemovingAsksFirstAndOnYesForgetsTheKey) {
     prompts->message_answers.push_back(Prompts::Answer::yes);
     dialog.on_remove_key();
     EXPECT_EQ(prompts->asked.size(), 3u);
-    EXPECT_EQ(frame->status_message, "Saved API key removed.");
+    EXPECT_EQ(frame->status_message(), "Saved API key removed.");
 }
 
 TEST_F(OptionsDialogTest, ChoosingAFolderStoresItAtOnce) {
     const auto chosen = data.locations.home_folder / "Chosen outputs";
     std::filesystem::create_directories(chosen);
-    const auto before = frame->output_folder;
+    const auto before = frame->session().output_folder;
     OptionsDialog dialog(*frame);
     dialog.Show();
     dialog.Raise();
@@ -206,22 +206,22 @@ TEST_F(OptionsDialogTest, ChoosingAFolderStoresItAtOnce) {
     EXPECT_EQ(prompts->asked[0].kind, "folder");
     EXPECT_EQ(prompts->asked[0].title, "Choose outputs folder");
     EXPECT_EQ(prompts->asked[0].text, before.string());
-    EXPECT_EQ(frame->output_folder, before);
-    EXPECT_EQ(frame->status_message, "Ready.");
+    EXPECT_EQ(frame->session().output_folder, before);
+    EXPECT_EQ(frame->status_message(), "Ready.");
     EXPECT_FALSE(load_preferences().contains("output_folder"));
 
     prompts->path_answers.push_back(chosen);
     dialog.on_choose_output_folder();
     EXPECT_EQ(load_output_folder(), chosen);
-    EXPECT_EQ(frame->output_folder, chosen);
+    EXPECT_EQ(frame->session().output_folder, chosen);
     EXPECT_EQ(dialog.folder_field->GetValue().utf8_string(), chosen.string());
-    EXPECT_EQ(frame->status_message, "Outputs folder saved as " + chosen.string() + ".");
+    EXPECT_EQ(frame->status_message(), "Outputs folder saved as " + chosen.string() + ".");
     testing::pump_events();
     EXPECT_EQ(wxWindow::FindFocus(), dialog.choose_folder_button);
 }
 
 TEST_F(OptionsDialogTest, AFolderThatCannotBeStoredKeepsTheOldOne) {
-    const auto before = frame->output_folder;
+    const auto before = frame->session().output_folder;
     block_the_data_folder();
     OptionsDialog dialog(*frame);
     prompts->path_answers.push_back(data.locations.home_folder);
@@ -232,9 +232,9 @@ TEST_F(OptionsDialogTest, AFolderThatCannotBeStoredKeepsTheOldOne) {
     ASSERT_EQ(prompts->asked.size(), 2u);
     EXPECT_EQ(prompts->asked[1].title, "Options not saved");
     EXPECT_EQ(prompts->asked[1].text.rfind("Could not save the outputs folder setting: ", 0), 0u);
-    EXPECT_EQ(frame->output_folder, before);
+    EXPECT_EQ(frame->session().output_folder, before);
     EXPECT_EQ(dialog.folder_field->GetValue().utf8_string(), before.string());
-    EXPECT_EQ(frame->status_message, "Ready.");
+    EXPECT_EQ(frame->status_message(), "Ready.");
 }
 
 TEST_F(OptionsDialogTest, PreferencesMenuOpensTheDialogWithTheKeyFieldFocusedAndGivesTheFocusBack) {
@@ -244,7 +244,7 @@ TEST_F(OptionsDialogTest, PreferencesMenuOpensTheDialogWithTheKeyFieldFocusedAnd
     EXPECT_TRUE(item->IsEnabled());
     EXPECT_EQ(item->GetItemLabel(), "&Preferences...\tCtrl+,");
 
-    frame->refresh_singletrack_presets->SetFocus();
+    frame->section(SectionKind::singletrack).shortcut_target('R')->SetFocus();
     testing::pump_events();
     bool key_field_focused = false;
     prompts->dialog_answers.push_back([&](wxDialog& dialog) {
@@ -261,11 +261,14 @@ TEST_F(OptionsDialogTest, PreferencesMenuOpensTheDialogWithTheKeyFieldFocusedAnd
     EXPECT_EQ(prompts->asked[0].title, "Tarnwick options");
     EXPECT_TRUE(key_field_focused);
     ASSERT_TRUE(testing::pump_events_until(
-        [&] { return wxWindow::FindFocus() == frame->refresh_singletrack_presets; }, 2000ms));
+        [&] {
+            return wxWindow::FindFocus() == frame->section(SectionKind::singletrack).shortcut_target('R');
+        },
+        2000ms));
 }
 
 TEST_F(OptionsDialogTest, AnActionWithoutAKeyGoesOnWithAKeySavedInTheDialog) {
-    frame->api_key.reset();
+    frame->session().api_key.reset();
     prompts->dialog_answers.push_back([&](wxDialog& dialog) {
         auto& options = dynamic_cast<OptionsDialog&>(dialog);
         options.key_field->ChangeValue("fresh-key");
@@ -273,15 +276,15 @@ TEST_F(OptionsDialogTest, AnActionWithoutAKeyGoesOnWithAKeySavedInTheDialog) {
         return int(wxID_OK);
     });
     EXPECT_NE(frame->client(), nullptr);
-    EXPECT_EQ(frame->api_key, "fresh-key");
+    EXPECT_EQ(frame->session().api_key, "fresh-key");
     // The reload that saving queued still runs.
-    EXPECT_TRUE(testing::pump_events_until([&] { return frame->status_message.rfind("Loaded", 0) == 0; }));
+    EXPECT_TRUE(testing::pump_events_until([&] { return frame->status_message().rfind("Loaded", 0) == 0; }));
 }
 
 // Closing Options without a key abandons the action; the failure's focus on
 // "Open status report" is not undone by the return from the dialog.
 TEST_F(OptionsDialogTest, AnActionWithoutAKeyFailsWhenNoneWasSaved) {
-    frame->api_key.reset();
+    frame->session().api_key.reset();
     frame->notebook->SetFocus();
     prompts->dialog_answers.push_back([](wxDialog&) { return int(wxID_CANCEL); });
     try {

@@ -37,8 +37,8 @@ protected:
         auto scripted = std::make_unique<ScriptedPrompts>();
         prompts = scripted.get();
         auto* made = new MainFrame(auto_start, std::move(scripted));
-        made->service_endpoint = {service.api_base(), service.ca_file().string()};
-        made->output_folder = data.locations.home_folder / "outputs";
+        made->session().service_endpoint = {service.api_base(), service.ca_file().string()};
+        made->session().output_folder = data.locations.home_folder / "outputs";
         made->Show();
         return made;
     }

@@ -9,14 +9,28 @@
 
 namespace tarnwick::platform {
 
-bool set_window_role(wxWindow* window, WindowRole role) noexcept {
+namespace {
+
+AtkObject* window_accessible(wxWindow* window) {
     GtkWidget* widget = window != nullptr ? window->GetHandle() : nullptr;
     AtkObject* accessible = widget != nullptr ? gtk_widget_get_accessible(widget) : nullptr;
-    if (accessible == nullptr) {
-        wxLogError("The window has no accessible object; its role stays as the toolkit set it.");
-        return false;
-    }
+    if (accessible == nullptr) wxLogError("The window has no accessible object to present it by.");
+    return accessible;
+}
+
+}  // namespace
+
+bool set_window_role(wxWindow* window, WindowRole role) noexcept {
+    AtkObject* accessible = window_accessible(window);
+    if (accessible == nullptr) return false;
     atk_object_set_role(accessible, role == WindowRole::alert ? ATK_ROLE_ALERT : ATK_ROLE_DIALOG);
+    return true;
+}
+
+bool set_window_description(wxWindow* window, const std::string& text) noexcept {
+    AtkObject* accessible = window_accessible(window);
+    if (accessible == nullptr) return false;
+    atk_object_set_description(accessible, text.c_str());
     return true;
 }
 

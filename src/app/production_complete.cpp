@@ -9,18 +9,18 @@
 namespace tarnwick {
 
 void MainFrame::production_complete(const nlohmann::json& record) {
-    const CompletionView view = completion_view(record, output_folder);
-    current_production = record;
+    const CompletionView view = completion_view(record, session_.output_folder);
+    session_.current_production = record;
     auto uuid = record.is_object() ? record.find("uuid") : record.end();
-    _outputs_production_uuid = uuid != record.end() && uuid->is_string()
-                                   ? std::optional<std::string>(uuid->get<std::string>())
-                                   : std::nullopt;
-    outputs = view.outputs;
+    session_.outputs_production_uuid = uuid != record.end() && uuid->is_string()
+                                           ? std::optional<std::string>(uuid->get<std::string>())
+                                           : std::nullopt;
+    session_.outputs = view.outputs;
 
     wxArrayString lines;
     for (const auto& line : view.lines) lines.Add(wxString::FromUTF8(line));
     output_list->Set(lines);
-    if (outputs.empty()) {
+    if (session_.outputs.empty()) {
         download_button->Disable();
     } else {
         output_list->SetSelection(0);

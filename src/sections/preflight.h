@@ -4,11 +4,11 @@
 
 namespace tarnwick {
 
-class MainFrame;
+class SectionHost;
 
 // Asks the user to confirm the upload of `files` (a description such as the
-// recording's file name) through the main window's prompts, Yes being the
+// recording's file name) through the host's prompts, Yes being the
 // default. True when the user answered Yes. GUI thread only.
-bool preflight(MainFrame& frame, const std::string& files);
+bool preflight(SectionHost& host, const std::string& files);
 
 }  // namespace tarnwick

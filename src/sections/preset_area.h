@@ -6,6 +6,7 @@
 #include <wx/choice.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,14 @@ struct PresetArea {
 // disabled until preset management gives it its menu. Binds no handlers.
 PresetArea add_preset_area(wxWindow* page, wxSizer* sizer, PresetSection section,
                            std::function<bool()> output_overridden);
+
+// The control of the area that an Alt letter reaches: P the choice, N the
+// actions button, R the Refresh button; nullptr for any other letter.
+wxWindow* preset_area_target(const PresetArea& area, char letter);
+
+// The selected entry of `choice`, or nothing when no valid entry is selected
+// (or there is no choice). The manual entry counts.
+std::optional<PresetRecord> chosen_preset(const PresetChoice* choice);
 
 // The help text of a preset choice at this moment.
 std::string preset_choice_help(const PresetChoice& choice, bool output_overridden);

@@ -1,4 +1,4 @@
-#include "productions/preset_area.h"
+#include "sections/preset_area.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -61,6 +61,24 @@ std::string preset_choice_help(const PresetChoice& choice, bool output_overridde
     std::string selected_name = trimmed(choice.GetStringSelection().utf8_string());
     if (selected_name.empty()) selected_name = "No selection";
     return preset_help(selected_name, choice.selected_entry(), output_overridden);
+}
+
+wxWindow* preset_area_target(const PresetArea& area, char letter) {
+    switch (letter) {
+        case 'P':
+            return area.choice;
+        case 'N':
+            return area.actions;
+        case 'R':
+            return area.refresh;
+        default:
+            return nullptr;
+    }
+}
+
+std::optional<PresetRecord> chosen_preset(const PresetChoice* choice) {
+    const PresetRecord* entry = choice ? choice->selected_entry() : nullptr;
+    return entry ? std::optional<PresetRecord>(*entry) : std::nullopt;
 }
 
 PresetArea add_preset_area(wxWindow* page, wxSizer* sizer, PresetSection section,

@@ -1,4 +1,4 @@
-#include "productions/singletrack_page.h"
+#include "sections/singletrack_page.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -10,7 +10,7 @@
 
 #include "app/data/preferences.h"
 #include "app/main_frame.h"
-#include "productions/preset_area.h"
+#include "sections/preset_area.h"
 #include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
 
@@ -31,8 +31,8 @@ protected:
     void SetUp() override {
         FrameWithServiceTest::SetUp();
         std::filesystem::create_directories(recordings);
-        frame->api_key = "test-key";
-        frame->poll_wait_step = 5ms;
+        frame->session().api_key = "test-key";
+        frame->session().poll_wait_step = 5ms;
     }
 
     std::filesystem::path recording(const std::string& name) {
@@ -42,8 +42,11 @@ protected:
     }
     void choose(const std::filesystem::path& path) {
         prompts->path_answers.push_back(path);
-        on_choose_single(*frame);
+        page().on_choose_single();
     }
+    SingletrackPage& page() { return frame->singletrack(); }
+    wxTextCtrl* file_text() { return dynamic_cast<wxTextCtrl*>(page().shortcut_target('L')); }
+    wxTextCtrl* title() { return dynamic_cast<wxTextCtrl*>(page().shortcut_target('T')); }
     wxWindow* focus() {
         testing::pump_events(50ms);
         return wxWindow::FindFocus();
@@ -53,23 +56,23 @@ protected:
 TEST_F(SingletrackPageTest, ChoosingARecordingFillsAnEmptyTitleAndRemembersItsFolder) {
     choose(recording("interview.final.wav"));
     EXPECT_EQ(prompts->asked.back().title, "Choose audio or video file");
-    EXPECT_EQ(text(frame->single_file_text->GetValue()), "interview.final.wav");
-    EXPECT_EQ(text(frame->single_title->GetValue()), "interview.final");
-    EXPECT_EQ(frame->status_message, "Selected interview.final.wav.");
-    EXPECT_EQ(frame->input_folder, recordings);
+    EXPECT_EQ(text(file_text()->GetValue()), "interview.final.wav");
+    EXPECT_EQ(text(title()->GetValue()), "interview.final");
+    EXPECT_EQ(frame->status_message(), "Selected interview.final.wav.");
+    EXPECT_EQ(frame->session().input_folder, recordings);
     EXPECT_EQ(load_preferences()["last_input_folder"], recordings.string());
 
     choose(recording("second.mp3"));
-    EXPECT_EQ(text(frame->single_file_text->GetValue()), "second.mp3");
-    EXPECT_EQ(text(frame->single_title->GetValue()), "interview.final");
+    EXPECT_EQ(text(file_text()->GetValue()), "second.mp3");
+    EXPECT_EQ(text(title()->GetValue()), "interview.final");
 }
 
 TEST_F(SingletrackPageTest, CancellingTheChooserChangesNothing) {
     prompts->path_answers.push_back(std::nullopt);
-    on_choose_single(*frame);
-    EXPECT_FALSE(frame->single_file);
-    EXPECT_EQ(text(frame->single_file_text->GetValue()), "No file selected");
-    EXPECT_EQ(frame->status_message, "Ready.");
+    page().on_choose_single();
+    EXPECT_FALSE(page().choices().recording);
+    EXPECT_EQ(text(file_text()->GetValue()), "No file selected");
+    EXPECT_EQ(frame->status_message(), "Ready.");
 }
 
 TEST_F(SingletrackPageTest, AFolderThatCannotBeRememberedIsReportedButKept) {
@@ -77,33 +80,33 @@ TEST_F(SingletrackPageTest, AFolderThatCannotBeRememberedIsReportedButKept) {
     std::filesystem::create_directories(data.locations.data_folder.parent_path().parent_path());
     std::ofstream(data.locations.data_folder.parent_path()) << "not a folder";
     choose(recording("talk.wav"));
-    EXPECT_EQ(frame->status_message.rfind(
+    EXPECT_EQ(frame->status_message().rfind(
                   "Your file selection is ready, but its folder could not be saved for next time: ", 0),
               0u);
-    EXPECT_EQ(frame->input_folder, recordings);
-    EXPECT_TRUE(frame->single_file);
+    EXPECT_EQ(frame->session().input_folder, recordings);
+    EXPECT_TRUE(page().choices().recording);
 }
 
 TEST_F(SingletrackPageTest, StartChecksNameTheProblemAndFocusTheControlToFix) {
     service.clear_requests();
     // No recording chosen.
-    frame->single_title->SetValue("Episode");
-    on_start_single(*frame);
-    EXPECT_EQ(frame->status_message, "Choose an existing input file.");
-    EXPECT_EQ(focus(), frame->choose_single);
+    title()->SetValue("Episode");
+    page().on_start_single();
+    EXPECT_EQ(frame->status_message(), "Choose an existing input file.");
+    EXPECT_EQ(focus(), page().shortcut_target('B'));
 
     // A recording deleted after it was chosen.
     choose(recording("gone.wav"));
-    std::filesystem::remove(*frame->single_file);
-    on_start_single(*frame);
-    EXPECT_EQ(frame->status_message, "Choose an existing input file.");
+    std::filesystem::remove(*page().choices().recording);
+    page().on_start_single();
+    EXPECT_EQ(frame->status_message(), "Choose an existing input file.");
 
     // A title of spaces only.
     choose(recording("here.wav"));
-    frame->single_title->SetValue("   ");
-    on_start_single(*frame);
-    EXPECT_EQ(frame->status_message, "Enter a production title.");
-    EXPECT_EQ(focus(), frame->single_title);
+    title()->SetValue("   ");
+    page().on_start_single();
+    EXPECT_EQ(frame->status_message(), "Enter a production title.");
+    EXPECT_EQ(focus(), title());
 
     EXPECT_TRUE(service.requests().empty());
 }
@@ -112,27 +115,27 @@ TEST_F(SingletrackPageTest, DecliningTheUploadSendsNothing) {
     choose(recording("talk.wav"));
     prompts->message_answers.push_back(Prompts::Answer::no);
     service.clear_requests();
-    on_start_single(*frame);
-    EXPECT_EQ(frame->status_message, "Upload cancelled before any file was sent.");
+    page().on_start_single();
+    EXPECT_EQ(frame->status_message(), "Upload cancelled before any file was sent.");
     EXPECT_TRUE(service.requests().empty());
 }
 
 TEST_F(SingletrackPageTest, AProductionWithCustomSettingsRunsToTheDownloadedFiles) {
     const auto path = recording("talk.wav");
     choose(path);
-    frame->single_title->SetValue("  Weekly talk  ");
-    frame->single_algorithms = {{"denoise", true}, {"denoisemethod", "dynamic"}};
-    frame->single_programme = {{"metadata", {{"artist", "Sam"}}}, {"image", ""}};
+    title()->SetValue("  Weekly talk  ");
+    page().set_algorithms({{"denoise", true}, {"denoisemethod", "dynamic"}});
+    page().set_programme({{"metadata", {{"artist", "Sam"}}}, {"image", ""}});
     prompts->message_answers.push_back(Prompts::Answer::yes);
     service.clear_requests();
 
-    on_start_single(*frame);
+    page().on_start_single();
 
-    ASSERT_EQ(frame->outputs.size(), 1u) << frame->status_message;
+    ASSERT_EQ(frame->session().outputs.size(), 1u) << frame->status_message();
     EXPECT_EQ(frame->output_list->GetCount(), 1u);
     EXPECT_TRUE(frame->download_button->IsEnabled());
-    ASSERT_TRUE(frame->current_production);
-    const auto saved = std::filesystem::directory_iterator(frame->output_folder);
+    ASSERT_TRUE(frame->session().current_production);
+    const auto saved = std::filesystem::directory_iterator(frame->session().output_folder);
     EXPECT_NE(saved, std::filesystem::directory_iterator()) << "nothing was downloaded";
 
     // The manual entry sends no preset; the page's choices reach the service.
@@ -160,17 +163,17 @@ TEST_F(SingletrackPageTest, TheChosenPresetAndAnOutputOverrideReachTheService) {
                                       {"uuid", "preset-podcast"},
                                       {"output_files", {{{"format", "mp3"}, {"bitrate", 192}}}}}}));
     frame->load_all_presets();
-    ASSERT_EQ(frame->single_results->GetCount(), 2u) << frame->status_message;
-    frame->single_results->SetSelection(1);
-    frame->single_output = json{{"format", "flac"}};
+    ASSERT_EQ(frame->preset_choice(PresetSection::singletrack)->GetCount(), 2u) << frame->status_message();
+    frame->preset_choice(PresetSection::singletrack)->SetSelection(1);
+    page().set_output(json{{"format", "flac"}});
     choose(recording("talk.wav"));
     prompts->message_answers.push_back(Prompts::Answer::yes);
     service.clear_requests();
 
-    on_start_single(*frame);
+    page().on_start_single();
 
-    ASSERT_EQ(frame->outputs.size(), 1u) << frame->status_message;
-    EXPECT_EQ(frame->outputs[0]["format"], "flac");
+    ASSERT_EQ(frame->session().outputs.size(), 1u) << frame->status_message();
+    EXPECT_EQ(frame->session().outputs[0]["format"], "flac");
     auto requests = service.requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(json::parse(requests[0].body)["preset"], "preset-podcast");
@@ -186,9 +189,10 @@ TEST_F(SingletrackPageTest, AServiceFailureEndsInTheStatusLineWithNothingListed)
     prompts->message_answers.push_back(Prompts::Answer::yes);
     service.script("POST", "productions.json",
                    testing::Fault::reply(200, {{"error_message", "Not enough credits."}}));
-    on_start_single(*frame);
-    EXPECT_NE(frame->status_message.find("Not enough credits."), std::string::npos) << frame->status_message;
-    EXPECT_TRUE(frame->outputs.empty());
+    page().on_start_single();
+    EXPECT_NE(frame->status_message().find("Not enough credits."), std::string::npos)
+        << frame->status_message();
+    EXPECT_TRUE(frame->session().outputs.empty());
     EXPECT_FALSE(frame->download_button->IsEnabled());
     EXPECT_EQ(focus(), frame->open_status);
 }

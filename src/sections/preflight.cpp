@@ -1,0 +1,14 @@
+#include "sections/preflight.h"
+
+#include "productions/production_result.h"
+#include "sections/section_host.h"
+
+namespace tarnwick {
+
+bool preflight(SectionHost& host, const std::string& files) {
+    return host.prompts().message_box(&host.window(), upload_confirmation_text(files),
+                                      UPLOAD_CONFIRMATION_CAPTION,
+                                      Prompts::Style::information_yes_no) == Prompts::Answer::yes;
+}
+
+}  // namespace tarnwick

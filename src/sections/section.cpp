@@ -1,0 +1,40 @@
+#include "sections/section.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+
+#include "sections/preset_area.h"
+#include "sections/section_host.h"
+
+namespace tarnwick {
+
+std::string section_caption(SectionKind kind) {
+    switch (kind) {
+        case SectionKind::singletrack:
+            return "Singletrack";
+        case SectionKind::batch:
+            return "Batch";
+        case SectionKind::multitrack:
+            return "Multitrack";
+        case SectionKind::history:
+            return "History";
+    }
+    return "Singletrack";
+}
+
+Section::Section(wxWindow* parent, SectionHost& host, SectionKind kind)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL),
+      host_(host),
+      kind_(kind) {
+    SetName(wxString());
+    SetScrollRate(0, 10);
+    SetSizer(new wxBoxSizer(wxVERTICAL));
+}
+
+PresetArea Section::add_preset_area(PresetSection section, std::function<bool()> output_overridden) {
+    PresetArea area = tarnwick::add_preset_area(this, GetSizer(), section, std::move(output_overridden));
+    area.refresh->Bind(wxEVT_BUTTON, [this, section](wxCommandEvent&) { host_.load_all_presets(section); });
+    return area;
+}
+
+}  // namespace tarnwick

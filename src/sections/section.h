@@ -1,0 +1,59 @@
+#pragma once
+
+// The base of every main-window section: a page of the main window's notebook
+// that owns its controls and choices and reaches the window only through its
+// SectionHost. GUI thread only.
+
+#include <wx/scrolwin.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "productions/preset_selection.h"
+
+namespace tarnwick {
+
+class PresetChoice;
+class SectionHost;
+struct PresetArea;
+
+// The sections in notebook order; the value is the page index.
+enum class SectionKind { singletrack = 0, batch = 1, multitrack = 2, history = 3 };
+inline constexpr std::size_t SECTION_COUNT = 4;
+
+// The tab caption: "Singletrack", "Batch", "Multitrack" or "History".
+std::string section_caption(SectionKind kind);
+
+// A page that scrolls vertically only, with an unnamed container (the tab
+// names it) and a vertical sizer. Owned by its parent notebook.
+class Section : public wxScrolledWindow {
+public:
+    Section(wxWindow* parent, SectionHost& host, SectionKind kind);
+
+    SectionKind kind() const { return kind_; }
+
+    // The control of this section that the Alt letter (upper case) reaches,
+    // or nullptr when the letter reaches nothing here or belongs to the
+    // shared area below the sections, which the host answers for itself.
+    virtual wxWindow* shortcut_target(char letter) const = 0;
+    // The section's preset choice, or nullptr when it has none.
+    virtual PresetChoice* preset_choice() const { return nullptr; }
+    // Called after the notebook has shown this section.
+    virtual void on_selected() {}
+
+protected:
+    SectionHost& host() const { return host_; }
+
+    // Adds the preset area of `section` at the current end of the page and
+    // binds its Refresh button to the host's preset load. `output_overridden`
+    // tells the choice's help whether the section replaces the preset's
+    // output files.
+    PresetArea add_preset_area(PresetSection section, std::function<bool()> output_overridden);
+
+private:
+    SectionHost& host_;
+    SectionKind kind_;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,202 @@
+#include "sections/singletrack_page.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include "access/naming.h"
+#include "app/data/preferences.h"
+#include "dialogs/output_dialog.h"
+#include "dialogs/output_formats.h"
+#include "dialogs/processing_dialog.h"
+#include "productions/production_runner.h"
+#include "sections/input_folder.h"
+#include "sections/preflight.h"
+#include "sections/programme_details.h"
+#include "sections/section_host.h"
+#include "sections/session.h"
+#include "service/record_text.h"
+
+namespace tarnwick {
+
+namespace {
+
+const char* const NO_FILE = "No file selected";
+const char* const MEDIA_FILES =
+    "Media files|*.wav;*.mp3;*.m4a;*.mp4;*.flac;*.ogg;*.opus;*.aac;*.aiff;*.wma;*.webm|All files|*.*";
+
+}  // namespace
+
+SingletrackPage::SingletrackPage(wxWindow* parent, SectionHost& host)
+    : Section(parent, host, SectionKind::singletrack) {
+    presets_ = add_preset_area(PresetSection::singletrack, [this] { return choices_.output.has_value(); });
+
+    wxSizer* sizer = GetSizer();
+    choose_single_ = add_button("Browse for singletrack audio or video file");
+    single_file_text_ =
+        named_text_control(this, "Selected singletrack file name", "", NO_FILE, wxTE_READONLY);
+    add_labeled(this, sizer, "Selected singletrack file name:", single_file_text_);
+    single_title_ = named_text_control(this, "Production title");
+    add_labeled(this, sizer, "Production title:", single_title_);
+    process_button_ = add_button("Processing settings");
+    single_output_button_ = add_button("Output settings");
+    save_single_preset_ = add_button("Save current settings as singletrack preset");
+    audition_single_ = add_button("Audition singletrack settings");
+    start_single_ = add_button("Start singletrack production");
+    single_details_ = add_programme_details_button(this);
+
+    // Preset saving and audition arrive with their own features; until then
+    // they are visibly unavailable rather than doing nothing.
+    save_single_preset_->Disable();
+    audition_single_->Disable();
+
+    choose_single_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_choose_single(); });
+    process_button_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_processing(); });
+    single_output_button_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_single_output(); });
+    start_single_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_start_single(); });
+    single_details_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_programme_details(); });
+
+    for (char letter : {'B', 'L', 'T', 'S', 'F', 'K', 'A', 'G', 'I'}) {
+        set_control_shortcut(shortcut_target(letter), std::string("Alt+") + letter);
+    }
+    FitInside();
+}
+
+wxButton* SingletrackPage::add_button(const std::string& label) {
+    auto* button = name(new wxButton(this, wxID_ANY, wxString::FromUTF8(label)), label);
+    GetSizer()->Add(button, 0, wxEXPAND | wxALL, 5);
+    return button;
+}
+
+wxWindow* SingletrackPage::shortcut_target(char letter) const {
+    if (wxWindow* target = preset_area_target(presets_, letter)) return target;
+    switch (letter) {
+        case 'K':
+            return save_single_preset_;
+        case 'B':
+            return choose_single_;
+        case 'T':
+            return single_title_;
+        case 'L':
+            return single_file_text_;
+        case 'S':
+            return process_button_;
+        case 'F':
+            return single_output_button_;
+        case 'A':
+            return audition_single_;
+        case 'G':
+            return start_single_;
+        case 'I':
+            return single_details_;
+        default:
+            return nullptr;
+    }
+}
+
+std::optional<PresetRecord> SingletrackPage::chosen_preset() const {
+    return tarnwick::chosen_preset(presets_.choice);
+}
+
+void SingletrackPage::on_choose_single() {
+    auto chosen = host().prompts().open_file(&host().window(), "Choose audio or video file",
+                                             input_start_folder(host().session().input_folder), MEDIA_FILES);
+    if (!chosen) return;
+    choices_.recording = *chosen;
+    const std::string file_name = chosen->filename().string();
+    single_file_text_->ChangeValue(wxString::FromUTF8(file_name));
+    if (single_title_->GetValue().empty()) {
+        single_title_->ChangeValue(wxString::FromUTF8(chosen->stem().string()));
+    }
+    host().set_status("Selected " + file_name + ".");
+    remember_input_folder(host(), {*chosen});
+}
+
+void SingletrackPage::on_processing() {
+    const std::optional<PresetRecord> preset = chosen_preset();
+    std::optional<nlohmann::json> settings;
+    {
+        ProcessingDialog dialog(&host().window(), "Singletrack processing settings", choices_.algorithms,
+                                preset ? &*preset : nullptr, host().prompts());
+        settings = dialog.values();
+    }
+    if (!settings) return;
+    choices_.algorithms = *settings;
+    host().set_status(
+        "Processing choices saved for this session. Start or audition the recording when you are ready.");
+}
+
+void SingletrackPage::on_single_output() {
+    std::optional<OutputChoice> choice;
+    {
+        OutputDialog dialog(&host().window(), choices_.output, host().prompts());
+        choice = dialog.values();
+    }
+    if (!choice) return;
+    choices_.output = choice->spec;
+    if (!choices_.output) {
+        host().set_status("Output settings saved. Using preset outputs.");
+    } else {
+        host().set_status("Output override saved: " + output_format_label(choices_.output) + ".");
+    }
+}
+
+void SingletrackPage::on_programme_details() {
+    edit_programme_details(host(), choices_.programme, single_details_);
+}
+
+void SingletrackPage::on_start_single(bool skip_preflight) {
+    SectionHost& host = this->host();
+    const std::optional<PresetRecord> preset = chosen_preset();
+    if (!preset) {
+        host.set_status("Choose one singletrack preset from the matching presets list.", true);
+        presets_.choice->SetFocus();
+        return;
+    }
+    const std::string title = single_title_->GetValue().Strip(wxString::both).utf8_string();
+    if (title.empty()) {
+        host.set_status("Enter a production title.", true);
+        single_title_->SetFocus();
+        return;
+    }
+    std::error_code ignored;
+    if (!choices_.recording || !std::filesystem::is_regular_file(*choices_.recording, ignored)) {
+        host.set_status("Choose an existing input file.", true);
+        choose_single_->SetFocus();
+        return;
+    }
+    if (!skip_preflight && !preflight(host, choices_.recording->filename().string())) {
+        host.set_status("Upload cancelled before any file was sent.");
+        return;
+    }
+    std::shared_ptr<AuphonicClient> service;
+    try {
+        service = host.client();
+    } catch (const AuphonicError& error) {
+        host.set_status(error.what(), true);
+        return;
+    }
+
+    // Everything the worker needs is read here, on the GUI thread.
+    const std::string preset_uuid = preset->uuid;
+    const AlgorithmSettings algorithms = choices_.algorithms;
+    const OutputSpec output = choices_.output;
+    const ProgrammeDetails programme = choices_.programme;
+    const std::filesystem::path recording = *choices_.recording;
+    const Session& session = host.session();
+    CreateProduction create = [service, title, preset_uuid, algorithms, output, programme] {
+        return service->create_single(title, preset_uuid, algorithms, output, programme);
+    };
+    UploadRecordings upload = [service, recording](const std::string& uuid,
+                                                   const ProgressCallback& progress) {
+        service->upload_single(uuid, recording, progress);
+    };
+    host.run_short("Singletrack production progress",
+                   process_worker(service, std::move(create), std::move(upload), session.output_folder, true,
+                                  session.poll_wait_step),
+                   [&host](const std::any& result) {
+                       host.production_complete(std::any_cast<ProductionRecord>(result));
+                   });
+}
+
+}  // namespace tarnwick
