@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 
 namespace tarnwick {
 
@@ -33,6 +34,14 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     bool set_ = false;
+};
+
+// Thrown by a blocking operation (an upload or a download) that a set
+// CancelFlag ended before it was complete. Nothing it was writing is left
+// behind. Its message is the sentence shown for any cancelled operation.
+class OperationCancelled : public std::runtime_error {
+public:
+    OperationCancelled() : std::runtime_error("Operation cancelled safely.") {}
 };
 
 }  // namespace tarnwick

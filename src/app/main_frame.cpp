@@ -345,12 +345,13 @@ void MainFrame::on_download() {
     }
     const std::string url = text_member(output, "download_url");
     const std::filesystem::path path = *destination;
-    auto done = run_short("Downloading output",
-                          [service, url, path, file_name](const CancelFlag&, const ProgressUpdate& update) {
-                              update("Downloading " + file_name + ".");
-                              service->download(url, path);
-                              return std::any(path);
-                          });
+    auto done = run_short("Downloading output", [service, url, path, file_name](
+                                                    const CancelFlag& cancel, const ProgressUpdate& update) {
+        service->set_cancel_flag(&cancel);
+        update("Downloading " + file_name + ".");
+        service->download(url, path);
+        return std::any(path);
+    });
     if (!done) return;
     set_status("Download complete. Saved as " + path.filename().string() + ".");
     output_list->SetFocus();

@@ -12,6 +12,7 @@
 
 #include "access/naming.h"
 #include "access/notify.h"
+#include "platform/focusable_text.h"
 
 namespace tarnwick {
 
@@ -66,6 +67,9 @@ int ProgressDialog::run() {
     std::thread([self, state, worker, update] {
         try {
             state->result = worker(state->cancel_event, update);
+        } catch (const OperationCancelled&) {
+            // Cancel ended a transfer: the operation was cancelled, it did not fail.
+            if (!state->cancel_event.is_set()) state->error = std::current_exception();
         } catch (...) {
             state->error = std::current_exception();
         }
@@ -77,7 +81,7 @@ int ProgressDialog::run() {
 
     pulse_timer_.Start(PULSE_MILLISECONDS);
     CallAfter([self] {
-        if (self) self->cancel_->SetFocus();
+        if (self && self->cancel_->IsEnabled()) self->cancel_->SetFocus();
     });
     return ShowModal();
 }
@@ -100,6 +104,10 @@ void ProgressDialog::show_message(const std::string& message) {
 void ProgressDialog::on_cancel() {
     if (!cancel_->IsEnabled()) return;
     state_->cancel_event.set();
+    // A disabled button keeps no focus, and the worker may need a while yet:
+    // the user waits on the text that says what happens.
+    platform::make_text_focusable(message_);
+    message_->SetFocus();
     cancel_->Disable();
     show_message(CANCEL_MESSAGE);
 }

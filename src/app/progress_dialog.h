@@ -20,7 +20,8 @@ namespace tarnwick {
 // Reports one progress message; callable from any thread, any number of times.
 using ProgressUpdate = std::function<void(const std::string&)>;
 // The work of one operation. Runs once on its own thread, must not touch a
-// window, may throw anything.
+// window, may throw anything; OperationCancelled after a cancel request counts
+// as a cancellation, not an error.
 using Worker = std::function<std::any(const CancelFlag&, const ProgressUpdate&)>;
 
 // A modal dialog in front of the window that started a network operation:

@@ -60,9 +60,23 @@ std::optional<ProductionRecord> process_one(AuphonicClient& client, const Create
                                             const UploadRecordings& upload, const CancelFlag& cancel,
                                             const ProgressCallback& update,
                                             const std::filesystem::path& output_folder, bool download_outputs,
-                                            std::chrono::milliseconds wait_step) {
+                                            std::chrono::milliseconds wait_step,
+                                            std::chrono::milliseconds outage_tolerance) {
+    // The cancel flag reaches into the client's transfers for this run only.
+    struct CancelScope {
+        AuphonicClient& client;
+        const CancelFlag* before;
+        ~CancelScope() { client.set_cancel_flag(before); }
+    } cancel_scope{client, client.cancel_flag()};
+    client.set_cancel_flag(&cancel);
+
     update("Creating the Auphonic production.");
-    ProductionRecord created = create();
+    ProductionRecord created;
+    try {
+        created = create();
+    } catch (const OperationCancelled&) {
+        return std::nullopt;  // ended during the artwork upload
+    }
     const std::string uuid = text_member(created, "uuid");
     // Without an identifier every later request would address no production.
     if (uuid.empty()) throw AuphonicError("Auphonic did not return an identifier for the new production.");
@@ -74,7 +88,11 @@ std::optional<ProductionRecord> process_one(AuphonicClient& client, const Create
     }
     if (cancel.is_set()) return std::nullopt;
 
-    upload(uuid, update);
+    try {
+        upload(uuid, update);
+    } catch (const OperationCancelled&) {
+        return std::nullopt;
+    }
     if (cancel.is_set()) return std::nullopt;
 
     update("Upload complete. Starting processing.");
@@ -84,19 +102,38 @@ std::optional<ProductionRecord> process_one(AuphonicClient& client, const Create
                production_status_text(*record) + ".");
     }
 
+    // Start of the current run of failed status reads, if any.
+    std::optional<std::chrono::steady_clock::time_point> outage_began;
     for (;;) {
         if (cancel.is_set()) {
             update("Stopping the Auphonic production.");
             client.stop(uuid);
             return std::nullopt;
         }
-        if (!record) record = client.production(uuid);
+        if (!record) {
+            try {
+                record = client.production(uuid);
+                outage_began.reset();
+            } catch (const ServiceUnavailable&) {
+                // The production goes on at the service while the connection
+                // is down; losing it now would lose its automatic download.
+                const auto now = std::chrono::steady_clock::now();
+                if (!outage_began) {
+                    outage_began = now;
+                    update(UNREACHABLE_MESSAGE);
+                } else if (now - *outage_began >= outage_tolerance) {
+                    throw;
+                }
+                wait_between_polls(cancel, wait_step);
+                continue;
+            }
+        }
         const std::string status = production_status_text(*record);
         update("Auphonic status: " + status + ".");
         check_failed(*record, status);
         if (is_done(*record, status)) {
             if (!download_outputs) return record;
-            return download_completed_outputs(client, std::move(*record), output_folder, update);
+            return download_completed_outputs(client, std::move(*record), output_folder, update, &cancel);
         }
         record.reset();
         wait_between_polls(cancel, wait_step);
@@ -105,12 +142,13 @@ std::optional<ProductionRecord> process_one(AuphonicClient& client, const Create
 
 ProductionWorker process_worker(std::shared_ptr<AuphonicClient> client, CreateProduction create,
                                 UploadRecordings upload, std::filesystem::path output_folder,
-                                bool download_outputs, std::chrono::milliseconds wait_step) {
+                                bool download_outputs, std::chrono::milliseconds wait_step,
+                                std::chrono::milliseconds outage_tolerance) {
     return [client = std::move(client), create = std::move(create), upload = std::move(upload),
-            output_folder = std::move(output_folder), download_outputs,
-            wait_step](const CancelFlag& cancel, const ProgressCallback& update) -> std::any {
-        auto record =
-            process_one(*client, create, upload, cancel, update, output_folder, download_outputs, wait_step);
+            output_folder = std::move(output_folder), download_outputs, wait_step,
+            outage_tolerance](const CancelFlag& cancel, const ProgressCallback& update) -> std::any {
+        auto record = process_one(*client, create, upload, cancel, update, output_folder, download_outputs,
+                                  wait_step, outage_tolerance);
         if (!record) return {};
         return std::any(std::move(*record));
     };
@@ -150,6 +188,9 @@ ProductionRecord download_completed_outputs(AuphonicClient& client, ProductionRe
         try {
             client.download(text_member(file, "download_url"), path);
             saved.push_back(path.string());
+        } catch (const OperationCancelled&) {
+            failures.push_back("Downloading stopped. Files already saved have been kept.");
+            break;
         } catch (const std::exception& error) {
             failures.push_back(file_name + ": " + reason_of(error));
         }

@@ -24,6 +24,12 @@ namespace tarnwick {
 inline constexpr std::chrono::milliseconds POLL_WAIT_STEP{1000};
 inline constexpr int POLL_WAIT_STEPS = 10;
 
+// How long status reads may keep failing for a passing reason (the service
+// unreachable, or a 5xx reply) before the run ends with the last failure. The
+// user hears UNREACHABLE_MESSAGE once when such an outage begins.
+inline constexpr std::chrono::milliseconds OUTAGE_TOLERANCE = std::chrono::minutes(2);
+inline constexpr char UNREACHABLE_MESSAGE[] = "Auphonic could not be reached. Tarnwick keeps trying.";
+
 // Creates the production on the service and returns its record. Runs on the
 // worker thread: every value it sends was captured on the GUI thread before.
 using CreateProduction = std::function<ProductionRecord()>;
@@ -38,16 +44,20 @@ using ProductionWorker = std::function<std::any(const CancelFlag& cancel, const 
 // finished record (with `_local_downloads` and `_download_failures` when
 // `download_outputs`), or nothing when it stopped because `cancel` was set:
 // before the start the production stays on the service unstarted; while
-// polling a stop request is sent first. Throws the AuphonicError of the step
-// that failed (a production the service reports as failed included), or what
-// `create`/`upload` throw. Worker thread; `update` may be called from the
-// upload's announcer thread too.
+// polling a stop request is sent first. For the run, `cancel` also ends
+// `client`'s uploads and downloads within about a second (see
+// AuphonicClient::set_cancel_flag), so `create` and `upload` should use that
+// client. Status reads ride out an outage of up to `outage_tolerance`. Throws
+// the AuphonicError of the step that failed (a production the service reports
+// as failed included), or what `create`/`upload` throw. Worker thread;
+// `update` may be called from the upload's announcer thread too.
 std::optional<ProductionRecord> process_one(AuphonicClient& client, const CreateProduction& create,
                                             const UploadRecordings& upload, const CancelFlag& cancel,
                                             const ProgressCallback& update,
                                             const std::filesystem::path& output_folder,
                                             bool download_outputs = true,
-                                            std::chrono::milliseconds wait_step = POLL_WAIT_STEP);
+                                            std::chrono::milliseconds wait_step = POLL_WAIT_STEP,
+                                            std::chrono::milliseconds outage_tolerance = OUTAGE_TOLERANCE);
 
 // A progress-dialog worker that calls process_one with the dialog's cancel
 // flag and update function. Its result holds the ProductionRecord, or is empty
@@ -55,7 +65,8 @@ std::optional<ProductionRecord> process_one(AuphonicClient& client, const Create
 ProductionWorker process_worker(std::shared_ptr<AuphonicClient> client, CreateProduction create,
                                 UploadRecordings upload, std::filesystem::path output_folder,
                                 bool download_outputs = true,
-                                std::chrono::milliseconds wait_step = POLL_WAIT_STEP);
+                                std::chrono::milliseconds wait_step = POLL_WAIT_STEP,
+                                std::chrono::milliseconds outage_tolerance = OUTAGE_TOLERANCE);
 
 // Downloads every output file of `record` that has a download address into
 // `output_folder` (created with its parents), each under a free name so that
@@ -64,7 +75,9 @@ ProductionWorker process_worker(std::shared_ptr<AuphonicClient> client, CreatePr
 // file not saved, or one for a folder that could not be created or for
 // downloads stopped through `cancel`) and returns the record. Failures of
 // single files are collected, never thrown. `cancel` may be null; it is tested
-// before each file, never during one. Worker thread.
+// before each file, and a download that the client's own cancel flag ends
+// (AuphonicClient::set_cancel_flag) leaves no file and stops the rest the same
+// way. Worker thread.
 ProductionRecord download_completed_outputs(AuphonicClient& client, ProductionRecord record,
                                             const std::filesystem::path& output_folder,
                                             const ProgressCallback& update,

@@ -125,22 +125,30 @@ HttpResponse AuphonicClient::send(const std::string& path, const HttpRequest& re
     try {
         return session_->perform(request);
     } catch (const NetworkError& error) {
-        throw AuphonicError("Network request failed at " + path + ": " + error.what());
+        const std::string message = "Network request failed at " + path + ": " + error.what();
+        if (error.transient()) throw ServiceUnavailable(message);
+        throw AuphonicError(message);
     }
 }
 
 json AuphonicClient::finish(const std::string& path, const HttpResponse& response) {
     // Ordered, so that form errors are reported in the service's order.
     ordered_json reply = ordered_json::parse(response.body, nullptr, false);
+    // A server error (often an HTML page from a gateway) may pass by itself.
+    const bool server_error = response.status >= 500;
     if (reply.is_discarded() || !reply.is_object()) {
-        throw AuphonicError("Auphonic returned an unreadable response at " + path + ".");
+        const std::string message = "Auphonic returned an unreadable response at " + path + ".";
+        if (server_error) throw ServiceUnavailable(message);
+        throw AuphonicError(message);
     }
     const auto error_message = reply.find("error_message");
     const auto form_errors = reply.find("form_errors");
     if (response.status >= 400 || (error_message != reply.end() && truthy(*error_message)) ||
         (form_errors != reply.end() && truthy(*form_errors))) {
-        throw AuphonicError("Auphonic rejected the request at " + path + ": " +
-                            error_text(reply, response.reason));
+        const std::string message =
+            "Auphonic rejected the request at " + path + ": " + error_text(reply, response.reason);
+        if (server_error) throw ServiceUnavailable(message);
+        throw AuphonicError(message);
     }
     const auto data = reply.find("data");
     return data == reply.end() ? json(nullptr) : json(*data);
@@ -262,6 +270,7 @@ ProductionRecord AuphonicClient::create_with_details(json body, const OutputSpec
         request.method = "POST";
         request.url = api_base_ + "/" + path;
         request.stream = &form;
+        request.cancel = cancel_;
         finish(path, send(path, request));
     }
     return record;
@@ -295,6 +304,7 @@ void AuphonicClient::upload(const std::string& uuid, const std::vector<FormField
         request.method = "POST";
         request.url = api_base_ + "/" + path;
         request.stream = &scope.body();
+        request.cancel = cancel_;
         response = send(path, request);
     }
     finish(path, response);
@@ -422,6 +432,7 @@ void AuphonicClient::download(const std::string& url, const std::filesystem::pat
     };
     HttpRequest request;
     request.url = url;
+    request.cancel = cancel_;
     request.on_body = [&](long status, const char* data, std::size_t size) {
         if (status >= 300) return;  // an error page is not the file
         if (!file) create();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cancel_flag.h"
 #include "service/auphonic_error.h"
 #include "service/preset_record.h"
 #include "service/service_types.h"
@@ -30,9 +31,10 @@ struct ServiceEndpoint {
 
 // The program's only path to the service's HTTP API. Every operation blocks and
 // fails with AuphonicError (a sentence for the user) unless stated otherwise;
-// nothing is retried. The connection is reused from call to call. The
-// `Authorization` header is sent only to HTTPS addresses on the API's own
-// host; the key never appears in a message.
+// nothing is retried. A failure that may pass by itself (the service
+// unreachable, or a 5xx reply) is the subclass ServiceUnavailable. The connection is reused from call to
+// call. The `Authorization` header is sent only to HTTPS addresses on the API's own host; the key never
+// appears in a message.
 //
 // One thread at a time (the worker of one user action); make a new client for
 // every user action.
@@ -111,6 +113,13 @@ public:
     // std::system_error.
     void download(const std::string& url, const std::filesystem::path& destination);
 
+    // Uploads (recordings and artwork) and downloads of this client end
+    // within about a second once `cancel` is set, throwing OperationCancelled;
+    // a download so ended leaves no file. Other requests are never cut short.
+    // Null (the default) turns this off; the flag must outlive its use here.
+    void set_cancel_flag(const CancelFlag* cancel) { cancel_ = cancel; }
+    const CancelFlag* cancel_flag() const { return cancel_; }
+
     // Period of upload announcements; only tests change it.
     void set_upload_update_period(std::chrono::milliseconds period) { upload_period_ = period; }
 
@@ -127,6 +136,7 @@ private:
     int timeout_;
     std::unique_ptr<HttpSession> session_;
     std::chrono::milliseconds upload_period_;
+    const CancelFlag* cancel_ = nullptr;
 };
 
 }  // namespace tarnwick

@@ -12,4 +12,13 @@ public:
     explicit AuphonicError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// An AuphonicError after which the same request may succeed a moment later:
+// the service could not be reached (connection refused or reset, time-out)
+// or answered with a server error (HTTP 5xx). The message is the same as for
+// any other failure of that request.
+class ServiceUnavailable : public AuphonicError {
+public:
+    using AuphonicError::AuphonicError;
+};
+
 }  // namespace tarnwick

@@ -150,6 +150,30 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
     return size * count;
 }
 
+// libcurl calls this about once a second even while no data moves, so a
+// cancel request ends the transfer promptly.
+int on_transfer_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Exchange*>(user)->request->cancel->is_set() ? 1 : 0;
+}
+
+// Failures after which the same request may well succeed a moment later.
+bool is_transient(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_SSL_CONNECT_ERROR:  // also a connection reset during the handshake
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* user) {
     auto* exchange = static_cast<Exchange*>(user);
     try {
@@ -258,6 +282,12 @@ HttpResponse HttpSession::Impl::hop(const HttpRequest& request, const std::strin
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
     }
 
+    if (request.cancel) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_transfer_progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
+
     curl_slist* headers = nullptr;
     auto add_header = [&headers](const std::string& header) {
         headers = curl_slist_append(headers, header.c_str());
@@ -296,10 +326,12 @@ HttpResponse HttpSession::Impl::hop(const HttpRequest& request, const std::strin
     curl_slist_free_all(headers);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     if (exchange.failure) std::rethrow_exception(exchange.failure);
+    if (code == CURLE_ABORTED_BY_CALLBACK && request.cancel && request.cancel->is_set())
+        throw OperationCancelled();
     if (code != CURLE_OK) {
         std::string message = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
         if (!message.empty() && message.back() != '.') message += '.';
-        throw NetworkError(message);
+        throw NetworkError(message, is_transient(code));
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.response.status);
     if (exchange.response.reason.empty())

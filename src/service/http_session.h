@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/cancel_flag.h"
+
 namespace tarnwick {
 
 class MultipartBody;
@@ -14,7 +16,15 @@ class MultipartBody;
 // description, never holding the API key.
 class NetworkError : public std::runtime_error {
 public:
-    explicit NetworkError(const std::string& message) : std::runtime_error(message) {}
+    explicit NetworkError(const std::string& message, bool transient = false)
+        : std::runtime_error(message), transient_(transient) {}
+
+    // The host could not be reached for the moment (connection refused or
+    // reset, time-out, name not resolved): the same request may succeed later.
+    bool transient() const { return transient_; }
+
+private:
+    bool transient_;
 };
 
 struct HttpRequest {
@@ -27,6 +37,9 @@ struct HttpRequest {
     // HTTP status of that response. An exception it throws ends the transfer
     // and reaches the caller of `perform` unchanged.
     std::function<void(long status, const char* data, std::size_t size)> on_body;
+    // When set, the transfer ends within about a second of the flag being set
+    // and `perform` throws OperationCancelled.
+    const CancelFlag* cancel = nullptr;
 };
 
 struct HttpResponse {
@@ -52,8 +65,9 @@ public:
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
-    // Throws NetworkError for network-layer failures; rethrows what a body
-    // callback or the streamed body threw.
+    // Throws NetworkError for network-layer failures, OperationCancelled when
+    // the request's cancel flag ended it; rethrows what a body callback or the
+    // streamed body threw.
     HttpResponse perform(const HttpRequest& request);
 
     // Whether the authorisation header goes to this URL.

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
+#include <wx/toplevel.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/main_frame.h"
+#include "app/progress_dialog.h"
 #include "support/files.h"
 #include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
@@ -115,6 +120,46 @@ TEST_F(DownloadTest, AFailedDownloadLeavesNoFileAndReportsWhy) {
     EXPECT_FALSE(std::filesystem::exists(destination));
     testing::pump_events();
     EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
+}
+
+// Cancel in the middle of a slow download ends it promptly and keeps nothing.
+TEST_F(DownloadTest, CancelDuringTheDownloadLeavesNoFile) {
+    using namespace std::chrono_literals;
+    const std::string uuid = service.add_done_production("Long", "long.mp3", 8 * 1024 * 1024);
+    frame->session().outputs = {service.production(uuid)["output_files"][0]};
+    frame->output_list->SetSelection(0);
+    const auto folder = data.locations.home_folder / "saved";
+    std::filesystem::create_directories(folder);
+    const auto destination = folder / "long.mp3";
+    prompts->path_answers.push_back(destination);
+    service.set_throttle(256 * 1024);
+
+    // Once the first bytes are on disk, press Cancel as a user would.
+    std::atomic<bool> pressed = false;
+    std::atomic<bool> done = false;
+    std::thread user([&] {
+        while (!done && !std::filesystem::exists(destination)) std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(300ms);
+        if (done) return;
+        wxTheApp->CallAfter([&] {
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* dialog = dynamic_cast<ProgressDialog*>(window);
+                if (!dialog || !dialog->IsModal()) continue;
+                wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+                click.SetEventObject(dialog->cancel_button());
+                dialog->cancel_button()->ProcessWindowEvent(click);
+                pressed = true;
+            }
+        });
+    });
+    frame->on_download();
+    done = true;
+    user.join();
+    service.set_throttle(0);
+
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(frame->status_message(), "Operation cancelled safely.");
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 }  // namespace

@@ -218,7 +218,7 @@ TEST_F(RunnerUnderDialogTest, AFinishedRunListsTheSavedFile) {
 
 TEST_F(RunnerUnderDialogTest, CancelDuringTheUploadLeavesTheOutputsUnchanged) {
     const auto before = list_lines(frame->output_list);
-    // Cancel is pressed as the upload opens; the upload still runs to its end.
+    // Cancel is pressed as the upload opens, which breaks the upload off.
     run([&](const std::string& message, const CancelFlag& cancel) {
         if (message != "Uploading talk.wav.") return;
         press_cancel();
@@ -233,7 +233,7 @@ TEST_F(RunnerUnderDialogTest, CancelDuringTheUploadLeavesTheOutputsUnchanged) {
         uploads += request.path.find("/upload.json") != std::string::npos;
         starts += request.path.find("/start.json") != std::string::npos;
     }
-    EXPECT_EQ(uploads, 1);
+    EXPECT_LE(uploads, 1);
     EXPECT_EQ(starts, 0);
     EXPECT_EQ(focus_after_events(), frame->open_status);
 }

@@ -1,6 +1,7 @@
 #include "app/progress_dialog.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/stattext.h>
@@ -141,6 +142,40 @@ TEST_F(ProgressDialogTest, CancelPressedTwiceActsOnceAndDropsTheResult) {
     EXPECT_EQ(reader.spoken(), (std::vector<std::string>{CANCEL_MESSAGE, "Operation cancelled safely."}));
     testing::pump_events();
     EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
+}
+
+// The disabled button cannot keep the focus while the worker finishes its
+// step: the focus moves to the progress text, which says what happens.
+TEST_F(ProgressDialogTest, AfterCancelTheFocusRestsOnTheProgressText) {
+    bool focus_on_text = false;
+    bool toolkit_focus_on_text = false;
+    frame->run_short("Loading presets", [&](const CancelFlag& cancel, const ProgressUpdate&) {
+        press_cancel();
+        EXPECT_TRUE(cancel.wait_for(10s));
+        wxTheApp->CallAfter([&] {
+            wxStaticText* text = open_progress_dialog()->message_text();
+            focus_on_text = wxWindow::FindFocus() == text;
+            toolkit_focus_on_text = gtk_widget_is_focus(static_cast<GtkWidget*>(text->GetHandle()));
+        });
+        std::this_thread::sleep_for(100ms);
+        return std::any();
+    });
+    EXPECT_TRUE(focus_on_text);
+    EXPECT_TRUE(toolkit_focus_on_text);
+    EXPECT_EQ(frame->status_message(), "Operation cancelled safely.");
+}
+
+// A worker whose transfer the cancel request broke off is cancelled, not failed.
+TEST_F(ProgressDialogTest, ATransferEndedByCancelIsACancellation) {
+    auto result = frame->run_short("Downloading output",
+                                   [&](const CancelFlag& cancel, const ProgressUpdate&) -> std::any {
+                                       press_cancel();
+                                       cancel.wait_for(10s);
+                                       throw OperationCancelled();
+                                   });
+    EXPECT_FALSE(result.has_value());
+    EXPECT_EQ(frame->status_message(), "Operation cancelled safely.");
+    EXPECT_EQ(reader.spoken(), (std::vector<std::string>{CANCEL_MESSAGE, "Operation cancelled safely."}));
 }
 
 TEST_F(ProgressDialogTest, CloseRequestIsVetoedAndActsAsCancel) {

@@ -141,7 +141,13 @@ struct FakeAuphonic::Impl {
     std::condition_variable wake;
     bool stopping = false;
     std::vector<RecordedRequest> requests;
-    std::vector<std::pair<std::string, Fault>> faults;  // "METHOD /path"
+    struct ScriptedFault {
+        std::string route;  // "METHOD /path"
+        Fault fault;
+        std::optional<std::chrono::steady_clock::time_point> first_hit;
+    };
+    std::vector<ScriptedFault> faults;
+    std::uint64_t throttle = 0;  // bytes a second; 0 full speed
     json presets = json::array();
     std::vector<std::string> production_order;
     std::map<std::string, json> productions;
@@ -150,18 +156,38 @@ struct FakeAuphonic::Impl {
 
     std::optional<Fault> take_fault(const std::string& method, const std::string& path) {
         std::lock_guard lock(mutex);
-        for (auto it = faults.begin(); it != faults.end(); ++it) {
-            if (it->first != method + " " + path) continue;
-            Fault fault = it->second;
-            if (it->second.times > 0 && --it->second.times == 0) faults.erase(it);
+        const auto now = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < faults.size(); ++i) {
+            ScriptedFault& scripted = faults[i];
+            if (scripted.route != method + " " + path) continue;
+            Fault fault = scripted.fault;
+            if (fault.lasting.count() > 0) {
+                if (!scripted.first_hit) scripted.first_hit = now;
+                if (now - *scripted.first_hit < fault.lasting) return fault;
+                faults.erase(faults.begin() + static_cast<std::ptrdiff_t>(i--));  // the outage is over
+                continue;
+            }
+            if (scripted.fault.times > 0 && --scripted.fault.times == 0)
+                faults.erase(faults.begin() + static_cast<std::ptrdiff_t>(i));
             return fault;
         }
         return std::nullopt;
     }
 
-    void sleep_unless_stopping(std::chrono::milliseconds delay) {
+    template <typename Duration>
+    void sleep_unless_stopping(Duration delay) {
         std::unique_lock lock(mutex);
         wake.wait_for(lock, delay, [this] { return stopping; });
+    }
+
+    std::uint64_t current_throttle() {
+        std::lock_guard lock(mutex);
+        return throttle;
+    }
+
+    // Holds back `length` bytes' worth of time at the throttled rate.
+    void pace(std::uint64_t rate, std::size_t length) {
+        if (rate > 0) sleep_unless_stopping(std::chrono::microseconds(length * 1'000'000 / rate));
     }
 
     json output_file(const std::string& base_name, const json& spec) {
@@ -391,11 +417,12 @@ struct FakeAuphonic::Impl {
                                            ? fault->after_bytes
                                            : std::numeric_limits<std::uint64_t>::max();
         const auto delay = fault ? fault->delay : std::chrono::milliseconds(0);
+        const std::uint64_t rate = current_throttle();
         const httplib::Request* request = &req;
         res.set_content_provider(
             size, "application/octet-stream",
-            [this, seed, size, trickle, reset_at, delay, request](std::size_t offset, std::size_t,
-                                                                  httplib::DataSink& sink) {
+            [this, seed, size, trickle, reset_at, delay, rate, request](std::size_t offset, std::size_t,
+                                                                        httplib::DataSink& sink) {
                 if (offset >= reset_at) {
                     reset_connection(*request);
                     return false;
@@ -403,12 +430,14 @@ struct FakeAuphonic::Impl {
                 std::size_t length =
                     static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, 256 * 1024));
                 if (trickle) length = std::min<std::size_t>(length, 512);
+                if (rate > 0) length = std::min<std::size_t>(length, 16 * 1024);
                 if (reset_at != std::numeric_limits<std::uint64_t>::max()) {
                     length = static_cast<std::size_t>(std::min<std::uint64_t>(length, reset_at - offset));
                 }
                 std::string buffer(length, '\0');
                 fill_pattern(seed, offset, buffer.data(), length);
                 if (trickle) sleep_unless_stopping(delay);
+                pace(rate, length);
                 return sink.write(buffer.data(), buffer.size());
             });
     }
@@ -425,16 +454,19 @@ struct FakeAuphonic::Impl {
     }
 
     // Reads the request body: multipart parts are counted (first MiB kept),
-    // other bodies kept whole. Returns false when the fault reset the connection.
+    // other bodies kept whole. Returns false when the fault reset the
+    // connection or the client broke the body off.
     bool read_body(const httplib::Request& req, const httplib::ContentReader* reader,
                    RecordedRequest& recorded, const std::optional<Fault>& fault) {
         if (!reader) return true;
         const std::uint64_t reset_at = fault && fault->kind == Fault::Kind::Reset
                                            ? fault->after_bytes
                                            : std::numeric_limits<std::uint64_t>::max();
+        const std::uint64_t rate = current_throttle();
         std::uint64_t received = 0;
         bool reset = false;
         auto count = [&](std::size_t length) {
+            pace(rate, length);
             received += length;
             if (received >= reset_at) {
                 reset_connection(req);
@@ -443,8 +475,9 @@ struct FakeAuphonic::Impl {
             }
             return true;
         };
+        bool complete = false;
         if (req.is_multipart_form_data()) {
-            (*reader)(
+            complete = (*reader)(
                 [&](const httplib::MultipartFormData& file) {
                     recorded.parts.push_back({file.name, file.filename, file.content_type, 0, {}});
                     return true;
@@ -458,12 +491,12 @@ struct FakeAuphonic::Impl {
                     return count(length);
                 });
         } else {
-            (*reader)([&](const char* data, std::size_t length) {
+            complete = (*reader)([&](const char* data, std::size_t length) {
                 recorded.body.append(data, length);
                 return count(length);
             });
         }
-        return !reset;
+        return complete && !reset;
     }
 
     void handle(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader,
@@ -478,6 +511,10 @@ struct FakeAuphonic::Impl {
             requests.push_back(recorded);
         }
         if (!finished) return;
+        if (fault && fault->kind == Fault::Kind::Reset && api && !reader) {
+            reset_connection(req);
+            return;
+        }
         if (fault && fault->kind == Fault::Kind::Reply) {
             res.status = fault->status;
             res.set_content(fault->body, fault->content_type);
@@ -565,8 +602,8 @@ std::filesystem::path FakeAuphonic::ca_file() const {
 
 void FakeAuphonic::script(const std::string& method, const std::string& path, Fault fault) {
     std::lock_guard lock(impl_->mutex);
-    impl_->faults.emplace_back(method + " " + (path.rfind('/', 0) == 0 ? path : "/api/" + path),
-                               std::move(fault));
+    impl_->faults.push_back(
+        {method + " " + (path.rfind('/', 0) == 0 ? path : "/api/" + path), std::move(fault), std::nullopt});
 }
 
 void FakeAuphonic::set_presets(json elements) {
@@ -628,6 +665,11 @@ json FakeAuphonic::preset(const std::string& uuid) const {
 void FakeAuphonic::set_output_size(std::uint64_t size) {
     std::lock_guard lock(impl_->mutex);
     impl_->output_size = size;
+}
+
+void FakeAuphonic::set_throttle(std::uint64_t bytes_per_second) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->throttle = bytes_per_second;
 }
 
 std::string FakeAuphonic::pattern_content(const std::string& filename, std::uint64_t size) {

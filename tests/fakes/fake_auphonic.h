@@ -49,13 +49,22 @@ struct Fault {
     std::chrono::milliseconds delay{0};  // Stall: before answering; Trickle: between pieces
     std::string location;                // Redirect
     int times = 1;                       // how many requests it hits; -1 every one
+    // When set, it hits every matching request from the first hit on until
+    // this much time has passed (an outage), whatever `times` says.
+    std::chrono::milliseconds lasting{0};
 
     static Fault reply(int status, const nlohmann::json& body);
     static Fault raw(int status, std::string body, std::string content_type);
+    // An API call without a body (GET, DELETE) is reset before any answer.
     static Fault reset_after(std::uint64_t bytes);
     static Fault stall(std::chrono::milliseconds delay);
     static Fault redirect(int status, std::string location);
     static Fault trickle(std::chrono::milliseconds delay);  // a download sent in small, spaced pieces
+    // Makes the fault an outage of `length` (see `lasting`).
+    Fault& for_a_while(std::chrono::milliseconds length) {
+        lasting = length;
+        return *this;
+    }
 };
 
 // A local stand-in for the service's API over HTTPS on 127.0.0.1 (ephemeral
@@ -94,6 +103,9 @@ public:
     nlohmann::json preset(const std::string& uuid) const;
     // Output file size for requests like POST output_files (default 1000 bytes).
     void set_output_size(std::uint64_t size);
+    // Reads upload bodies and sends downloads at no more than this many bytes
+    // a second, as a slow home connection would; 0 (the default) is full speed.
+    void set_throttle(std::uint64_t bytes_per_second);
 
     // The bytes served for an output file of this name and size.
     static std::string pattern_content(const std::string& filename, std::uint64_t size);

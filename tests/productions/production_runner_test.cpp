@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "service/client_fixture.h"
+#include "support/delayed_cancel.h"
 #include "support/files.h"
 
 namespace tarnwick {
@@ -267,7 +268,7 @@ TEST_F(RunnerTest, WithoutDownloadTheDoneRecordIsReturnedAsIs) {
 TEST_F(RunnerTest, CancelBeforeTheStartLeavesTheProductionUnstarted) {
     struct Case {
         std::string cancel_on;
-        bool uploaded;
+        bool during_upload;
     };
     for (const Case& c :
          {Case{"Creating the Auphonic production.", false}, Case{"Uploading rec.wav.", true}}) {
@@ -282,15 +283,16 @@ TEST_F(RunnerTest, CancelBeforeTheStartLeavesTheProductionUnstarted) {
                                         flag, seen.callback(), outputs_folder, true, FAST_WAIT);
 
         EXPECT_FALSE(record);
-        EXPECT_EQ(count_route("POST " + production_route("/upload.json")), c.uploaded ? 1 : 0);
-        if (c.uploaded) {
-            EXPECT_EQ(service.requests().back().parts.at(0).size, 4000u) << "the upload ran to its end";
+        // Cancel during the upload breaks it off (see the slow-upload test), so
+        // how much of it reached the service is left open here.
+        if (!c.during_upload) {
+            EXPECT_EQ(count_route("POST " + production_route("/upload.json")), 0);
         }
         EXPECT_EQ(count_route("POST " + production_route("/start.json")), 0);
         EXPECT_EQ(count_route("POST " + production_route("/stop.json")), 0);
         EXPECT_TRUE(service.has_production(uuid));
         EXPECT_EQ(seen.messages().back(),
-                  c.uploaded ? "Uploading rec.wav." : "Creating the Auphonic production.");
+                  c.during_upload ? "Uploading rec.wav." : "Creating the Auphonic production.");
     }
 }
 
@@ -384,7 +386,7 @@ TEST_F(RunnerTest, AServiceFailureAtEachStepEndsTheRun) {
                     "response was: Auphonic rejected the request at production/" +
                     id + "/start.json: Not enough credits.";
          }},
-        {"status read", "GET", ".json", Fault::raw(502, "<html>Bad gateway</html>", "text/html"), true,
+        {"status read", "GET", ".json", Fault::raw(403, "<html>Forbidden</html>", "text/html"), true,
          [](const std::string& id) {
              return "Auphonic returned an unreadable response at production/" + id + ".json.";
          }},
@@ -447,6 +449,174 @@ TEST_F(RunnerTest, AProcessWorkerYieldsTheRecordOrNothing) {
     CancelFlag cancelled;
     cancelled.set();
     EXPECT_FALSE(worker(cancelled, [](const std::string&) {}).has_value());
+}
+
+// Status reads while the service is out of reach for a while: the run goes on
+// and ends with the outputs downloaded, and the user hears once that Tarnwick
+// keeps trying.
+TEST_F(RunnerTest, PollingRidesOutAnOutage) {
+    const std::vector<std::pair<std::string, Fault>> outages = {
+        {"503", Fault::reply(503, {{"error_message", "Down for maintenance."}})},
+        {"gateway page", Fault::raw(502, "<html>Bad gateway</html>", "text/html")},
+        {"connection reset", Fault::reset_after(0)},
+    };
+    const auto preset = add_preset(json::array({{{"format", "mp3"}}}));
+    for (const auto& [name, fault] : outages) {
+        SCOPED_TRACE(name);
+        CancelFlag flag;
+        Reports seen(flag);
+        after_create = [&, fault = fault](const std::string& id) {
+            Fault outage = fault;
+            service.script("GET", "production/" + id + ".json", outage.for_a_while(400ms));
+        };
+        service.clear_requests();
+
+        const auto record = process_one(*client, create_with("Outage " + name, preset), upload_recording(),
+                                        flag, seen.callback(), outputs_folder, true, FAST_WAIT, 1min);
+
+        ASSERT_TRUE(record);
+        std::string file_name = "Outage_" + name + ".mp3";
+        std::replace(file_name.begin(), file_name.end(), ' ', '_');
+        EXPECT_THAT(seen.messages(),
+                    ElementsAre("Creating the Auphonic production.", "Uploading rec.wav.",
+                                "Upload complete. Starting processing.",
+                                "Auphonic could not be reached. Tarnwick keeps trying.",
+                                "Auphonic status: Audio Processing.", "Auphonic status: Done.",
+                                "Downloading completed output " + file_name + "."));
+        EXPECT_EQ((*record)["_local_downloads"], json::array({(outputs_folder / file_name).string()}));
+        EXPECT_EQ(read_file(outputs_folder / file_name),
+                  testing::FakeAuphonic::pattern_content(file_name, 1000));
+        EXPECT_GE(count_route("GET " + production_route()), 4) << "several reads failed before two succeeded";
+        EXPECT_EQ(count_route("POST " + production_route("/stop.json")), 0);
+    }
+}
+
+// A lasting outage ends the run after the tolerance with the last failure; a
+// client error (4xx) ends it at once, without retrying.
+TEST_F(RunnerTest, AnOutageBeyondTheToleranceOrAClientErrorEndsThePolling) {
+    struct Case {
+        std::string name;
+        Fault fault;
+        bool keeps_trying;
+        std::string expected;  // after "production/{uuid}.json: "
+    };
+    const std::vector<Case> cases = {
+        {"lasting 503", Fault::reply(503, {{"error_message", "Down for maintenance."}}), true,
+         "Down for maintenance."},
+        {"404", Fault::reply(404, {{"error_message", "No such production."}}), false, "No such production."},
+        {"401", Fault::reply(401, json::object()), false, "Unauthorized"},
+    };
+    const auto preset = add_preset(json::array({{{"format", "mp3"}}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CancelFlag flag;
+        Reports seen(flag);
+        after_create = [&](const std::string& id) {
+            Fault fault = c.fault;
+            fault.times = -1;
+            service.script("GET", "production/" + id + ".json", fault);
+        };
+        service.clear_requests();
+
+        const std::string error = error_of([&] {
+            process_one(*client, create_with("Gone", preset), upload_recording(), flag, seen.callback(),
+                        outputs_folder, true, FAST_WAIT, 300ms);
+        });
+
+        EXPECT_EQ(error, "Auphonic rejected the request at production/" + uuid + ".json: " + c.expected);
+        const auto messages = seen.messages();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), UNREACHABLE_MESSAGE), c.keeps_trying ? 1 : 0);
+        if (c.keeps_trying) {
+            EXPECT_GE(count_route("GET " + production_route()), 3);
+        } else {
+            EXPECT_EQ(count_route("GET " + production_route()), 1);
+        }
+        EXPECT_EQ(count_route("POST " + production_route("/stop.json")), 0);
+        EXPECT_FALSE(std::filesystem::exists(outputs_folder));
+    }
+}
+
+// A cancel during a slow upload (the recording, or the artwork sent with the
+// creation) ends it promptly; processing is never started.
+TEST_F(RunnerTest, CancelDuringASlowUploadEndsItAndStartsNothing) {
+    struct Case {
+        std::string name;
+        bool large_artwork;
+        std::string cancel_after;
+    };
+    const auto large = std::string(8 * 1024 * 1024, 'x');
+    const auto cover = write_file("cover.png", large);
+    const auto preset = add_preset(json::array({{{"format", "mp3"}}}));
+    service.set_throttle(256 * 1024);
+    for (const Case& c : {Case{"recording", false, "Uploading rec.wav."},
+                          Case{"artwork", true, "Creating the Auphonic production."}}) {
+        SCOPED_TRACE(c.name);
+        recording = write_file("rec.wav", c.large_artwork ? std::string(4000, 'a') : large);
+        const json details = {{"metadata", json::object()}, {"image", cover.string()}};
+        CancelFlag flag;
+        Reports seen(flag);
+        service.clear_requests();
+        const auto create = c.large_artwork
+                                ? create_with("Slow", preset, json::object(), std::nullopt, details)
+                                : create_with("Slow", preset);
+        std::optional<ProductionRecord> record;
+        {
+            testing::DelayedCancel press(
+                flag,
+                [&] {
+                    const auto messages = seen.messages();
+                    return std::find(messages.begin(), messages.end(), c.cancel_after) != messages.end();
+                },
+                500ms);
+            record = process_one(*client, create, upload_recording(), flag, seen.callback(), outputs_folder,
+                                 true, FAST_WAIT);
+            const auto ended = std::chrono::steady_clock::now();
+            ASSERT_TRUE(press.set_at()) << "the run ended before Cancel was pressed";
+            EXPECT_LT(ended - *press.set_at(), 2s);
+        }
+
+        EXPECT_FALSE(record);
+        for (const auto& route : routes()) {
+            EXPECT_THAT(route, ::testing::Not(::testing::EndsWith("/start.json")));
+            EXPECT_THAT(route, ::testing::Not(::testing::EndsWith("/stop.json")));
+        }
+        const auto messages = seen.messages();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), "Upload complete. Starting processing."), 0);
+        if (c.large_artwork) {
+            EXPECT_EQ(std::count(messages.begin(), messages.end(), "Uploading rec.wav."), 0)
+                << "the recording was not sent after the artwork";
+        }
+    }
+    service.set_throttle(0);
+    // Both productions stay on the service, unstarted.
+    const json listed = client->productions();
+    ASSERT_EQ(listed.size(), 2u);
+    for (const auto& production : listed) EXPECT_EQ(production["status_string"], "Incomplete");
+}
+
+// A cancel during the automatic download ends the file being fetched and
+// leaves nothing of it; the rest are not fetched.
+TEST_F(RunnerTest, CancelDuringTheAutomaticDownloadLeavesNoPartialFile) {
+    const auto preset = add_preset(json::array({{{"format", "mp3"}}, {{"format", "flac"}}}));
+    service.set_output_size(8 * 1024 * 1024);
+    service.set_throttle(256 * 1024);
+    std::optional<ProductionRecord> record;
+    {
+        testing::DelayedCancel press(
+            cancel, [&] { return std::filesystem::exists(outputs_folder / "Fetched.mp3"); }, 300ms);
+        record = run(create_with("Fetched", preset));
+        const auto ended = std::chrono::steady_clock::now();
+        ASSERT_TRUE(press.set_at()) << "the run ended before Cancel was pressed";
+        EXPECT_LT(ended - *press.set_at(), 2s);
+    }
+    service.set_throttle(0);
+
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)["_local_downloads"], json::array());
+    EXPECT_EQ((*record)["_download_failures"],
+              json::array({"Downloading stopped. Files already saved have been kept."}));
+    EXPECT_TRUE(std::filesystem::is_empty(outputs_folder));
+    EXPECT_EQ(count_route("GET /download/" + uuid + "/Fetched.flac"), 0);
 }
 
 class DownloadTest : public RunnerTest {
