@@ -5,11 +5,11 @@
 #include <wx/dialog.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
-#include <wx/weakref.h>
 
 #include <any>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "app/main_frame.h"
@@ -57,37 +57,52 @@ struct StartupOutcome {
     std::optional<std::string> error;
 };
 
-void complete_startup_load(wxWeakRef<MainFrame>* guard, const StartupOutcome& outcome, int generation,
+void complete_startup_load(MainFrame& frame, const StartupOutcome& outcome, int generation,
                            const std::optional<std::string>& key) {
-    const std::unique_ptr<wxWeakRef<MainFrame>> owned(guard);
-    MainFrame* frame = owned->get();
-    if (frame == nullptr || frame->IsBeingDeleted()) return;
-    if (!startup_load_is_current(generation, frame->_preset_load_generation, key, frame->api_key)) return;
+    if (frame.IsBeingDeleted()) return;
+    if (!startup_load_is_current(generation, frame._preset_load_generation, key, frame.api_key)) return;
     if (outcome.error) {
-        frame->set_status(*outcome.error, true);
+        frame.set_status(*outcome.error, true);
         return;
     }
-    apply_loaded_presets(*frame, outcome.presets, PresetTarget::singletrack, std::nullopt, true);
+    apply_loaded_presets(frame, outcome.presets, PresetTarget::singletrack, std::nullopt, true);
 }
+
+// Where the loader's thread hands its outcome to the GUI thread. The window
+// closes it, under the lock, as it is destroyed; the thread queues the
+// completion on the window only under the same lock. So the queueing never
+// meets a window (or an application) that is gone, and a completion already
+// queued is discarded with the window's pending events.
+struct StartupHandback {
+    std::mutex mutex;
+    MainFrame* frame = nullptr;
+};
 
 void start_startup_load(MainFrame& frame, std::shared_ptr<AuphonicClient> service, int generation,
                         std::optional<std::string> key) {
-    // The weak reference is made, read and destroyed on the GUI thread only
-    // (its tracking list is not thread-safe); the thread merely carries the
-    // pointer. When the application is already gone it is left behind rather
-    // than touched from the wrong thread.
-    auto* guard = new wxWeakRef<MainFrame>(&frame);
-    std::thread([service = std::move(service), guard, generation, key = std::move(key)] {
+    auto handback = std::make_shared<StartupHandback>();
+    handback->frame = &frame;
+    frame.Bind(wxEVT_DESTROY,
+               [handback, window = static_cast<wxWindow*>(&frame)](wxWindowDestroyEvent& event) {
+                   if (event.GetEventObject() == window) {
+                       std::lock_guard lock(handback->mutex);
+                       handback->frame = nullptr;
+                   }
+                   event.Skip();
+               });
+    std::thread([service = std::move(service), handback, generation, key = std::move(key)] {
         StartupOutcome outcome;
         try {
             outcome.presets = service->all_presets();
         } catch (...) {
             outcome.error = error_message(std::current_exception());
         }
-        wxAppConsole* app = wxTheApp;
-        if (app == nullptr) return;  // shutting down: the result is dropped
-        app->CallAfter(
-            [guard, outcome, generation, key] { complete_startup_load(guard, outcome, generation, key); });
+        std::lock_guard lock(handback->mutex);
+        MainFrame* frame = handback->frame;
+        if (frame == nullptr) return;  // the window is gone: the result is dropped
+        frame->CallAfter([frame, outcome = std::move(outcome), generation, key] {
+            complete_startup_load(*frame, outcome, generation, key);
+        });
     }).detach();
 }
 
