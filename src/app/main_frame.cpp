@@ -327,8 +327,10 @@ void MainFrame::on_download() {
     std::string file_name = text_member(output, "filename");
     if (file_name.empty()) file_name = "output";
 
-    auto destination =
-        prompts().save_file(this, "Save completed output", session_.output_folder, file_name, "");
+    // The chooser is offered a plain local name: the service's text may hold
+    // folder parts or be longer than a file name can be.
+    auto destination = prompts().save_file(this, "Save completed output", session_.output_folder,
+                                           safe_file_name(file_name), "");
     if (!destination) return;
     if (std::filesystem::exists(*destination)) {
         set_status(
@@ -361,6 +363,10 @@ void MainFrame::on_open_output_folder() {
     try {
         std::filesystem::create_directories(session_.output_folder);
         platform::open_with_default_program(session_.output_folder);
+    } catch (const std::system_error& error) {
+        // The operating system's reason, not the library's text around it.
+        set_status("Could not open the outputs folder: " + error.code().message() + ".", true);
+        return;
     } catch (const std::exception& error) {
         set_status(std::string("Could not open the outputs folder: ") + error.what(), true);
         return;

@@ -12,7 +12,8 @@
 // blob is useless to another user or machine. On Linux the blob is AES-256-GCM
 // under a random 256-bit master key that lives in the user's Secret Service, or,
 // where no Secret Service answers, in a file that only the user can read in the
-// user's own data folder (never beside a portable copy).
+// user's own state folder, apart from the program's data folder (so a copy of
+// the data folder alone cannot be decrypted) and never beside a portable copy.
 //
 // Thread: any thread; calls that reach the Secret Service wait at most their
 // time-out. Nothing is cached between calls.
@@ -44,8 +45,14 @@ std::unique_ptr<MasterKeyProvider> make_file_key_provider(const std::filesystem:
 std::unique_ptr<MasterKeyProvider> make_default_key_provider(const std::filesystem::path& fallback_file,
                                                              std::chrono::milliseconds timeout);
 
-// The default fallback key file: the user data home + "Tarnwick" + "master-key".
+// The default fallback key file: the user state home + "tarnwick-keys" +
+// "master-key", its folder created with mode 0700.
 std::filesystem::path default_master_key_file();
+
+// Where earlier versions kept the fallback key file, inside the data folder:
+// the user data home + "Tarnwick" + "master-key". The one-argument
+// protect/unprotect move a key found there to default_master_key_file().
+std::filesystem::path earlier_master_key_file();
 
 // The Secret Service time-out used by the one-argument protect/unprotect.
 inline constexpr std::chrono::milliseconds SECRET_SERVICE_TIMEOUT{5000};

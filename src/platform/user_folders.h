@@ -24,6 +24,10 @@ std::filesystem::path downloads_folder();
 // $XDG_DATA_HOME, else the home folder + ".local/share"). Need not exist.
 std::filesystem::path user_data_home();
 
+// The root for per-user state that is not data to copy or share (on Linux
+// $XDG_STATE_HOME, else the home folder + ".local/state"). Need not exist.
+std::filesystem::path user_state_home();
+
 // The absolute path of the running executable, links resolved. Throws
 // std::system_error (or std::filesystem::filesystem_error) when it cannot be
 // found.

@@ -28,11 +28,22 @@ bool is_done(const ProductionRecord& record, const std::string& status_text) {
 }
 
 // Raises the service's own error for a production that has failed.
+// Any non-empty `error_message` counts, whatever its type, as in the reply
+// check: a production reporting an error must never be polled forever.
 void check_failed(const ProductionRecord& record, const std::string& status_text) {
-    const std::string error = text_member(record, "error_message");
     const std::string status = lower(status_text);
-    if (error.empty() && status != "error" && status != "failed") return;
-    throw AuphonicError(error.empty() ? "Production failed with status " + status_text + "." : error);
+    const auto found = record.is_object() ? record.find("error_message") : record.end();
+    const bool has_error = found != record.end() && !found->is_null() &&
+                           !(found->is_string() && found->get_ref<const std::string&>().empty()) &&
+                           !((found->is_array() || found->is_object()) && found->empty()) &&
+                           !(found->is_boolean() && !found->get<bool>()) &&
+                           !(found->is_number() && found->get<double>() == 0.0);
+    if (!has_error && status != "error" && status != "failed") return;
+    if (!has_error) throw AuphonicError("Production failed with status " + status_text + ".");
+    if (found->is_string()) throw AuphonicError(found->get<std::string>());
+    std::string shown = status_text;
+    while (!shown.empty() && std::isspace(static_cast<unsigned char>(shown.back()))) shown.pop_back();
+    throw AuphonicError("Production failed with status " + shown + ": " + found->dump() + ".");
 }
 
 // Waits between two status reads; true when the cancel flag ended the wait.
@@ -43,10 +54,15 @@ bool wait_between_polls(const CancelFlag& cancel, std::chrono::milliseconds step
     return false;
 }
 
-// The operating system's words for a failure, without the library's prefix.
+// The operating system's words for a failure, without the library's prefix,
+// as a sentence.
 std::string reason_of(const std::exception& error) {
-    if (auto* system = dynamic_cast<const std::system_error*>(&error)) return system->code().message();
-    return error.what();
+    std::string reason = error.what();
+    if (dynamic_cast<const AuphonicError*>(&error) == nullptr) {
+        if (auto* system = dynamic_cast<const std::system_error*>(&error)) reason = system->code().message();
+    }
+    if (!reason.empty() && reason.back() != '.') reason += '.';
+    return reason;
 }
 
 }  // namespace
@@ -169,7 +185,8 @@ ProductionRecord download_completed_outputs(AuphonicClient& client, ProductionRe
     std::error_code folder_error;
     std::filesystem::create_directories(output_folder, folder_error);
     if (folder_error) {
-        failures.push_back("Could not create " + output_folder.string() + ": " + folder_error.message());
+        failures.push_back("Could not create " + output_folder.string() + ": " + folder_error.message() +
+                           ".");
         record["_local_downloads"] = saved;
         record["_download_failures"] = failures;
         return record;

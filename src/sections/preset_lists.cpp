@@ -2,11 +2,11 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
-#include <wx/weakref.h>
 
 #include <any>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "app/progress_dialog.h"
@@ -38,40 +38,52 @@ struct StartupOutcome {
     std::optional<std::string> error;
 };
 
-// The host lives as long as its window; `guard` tells whether that still stands.
-void complete_startup_load(wxWeakRef<wxWindow>* guard, SectionHost* host, const StartupOutcome& outcome,
-                           int generation, const std::optional<std::string>& key) {
-    const std::unique_ptr<wxWeakRef<wxWindow>> owned(guard);
-    wxWindow* window = owned->get();
-    if (window == nullptr || window->IsBeingDeleted()) return;
-    const Session& session = host->session();
+void complete_startup_load(SectionHost& host, const StartupOutcome& outcome, int generation,
+                           const std::optional<std::string>& key) {
+    if (host.window().IsBeingDeleted()) return;
+    const Session& session = host.session();
     if (!startup_load_is_current(generation, session.preset_load_generation, key, session.api_key)) return;
     if (outcome.error) {
-        host->set_status(*outcome.error, true);
+        host.set_status(*outcome.error, true);
         return;
     }
-    apply_loaded_presets(*host, outcome.presets, PresetTarget::singletrack, std::nullopt, true);
+    apply_loaded_presets(host, outcome.presets, PresetTarget::singletrack, std::nullopt, true);
 }
+
+// Where the loader's thread hands its outcome to the GUI thread. The window
+// closes it, under the lock, as it is destroyed; the thread queues the
+// completion on the window only under the same lock. So the queueing never
+// meets a window (or an application) that is gone, and a completion already
+// queued is discarded with the window's pending events.
+struct StartupHandback {
+    std::mutex mutex;
+    SectionHost* host = nullptr;
+};
 
 void start_startup_load(SectionHost& host, std::shared_ptr<AuphonicClient> service, int generation,
                         std::optional<std::string> key) {
-    // The weak reference is made, read and destroyed on the GUI thread only
-    // (its tracking list is not thread-safe); the thread merely carries the
-    // pointer. When the application is already gone it is left behind rather
-    // than touched from the wrong thread.
-    auto* guard = new wxWeakRef<wxWindow>(&host.window());
-    SectionHost* target = &host;
-    std::thread([service = std::move(service), guard, target, generation, key = std::move(key)] {
+    auto handback = std::make_shared<StartupHandback>();
+    handback->host = &host;
+    wxWindow* window = &host.window();
+    window->Bind(wxEVT_DESTROY, [handback, window](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == window) {
+            std::lock_guard lock(handback->mutex);
+            handback->host = nullptr;
+        }
+        event.Skip();
+    });
+    std::thread([service = std::move(service), handback, generation, key = std::move(key)] {
         StartupOutcome outcome;
         try {
             outcome.presets = service->all_presets();
         } catch (...) {
             outcome.error = error_message(std::current_exception());
         }
-        wxAppConsole* app = wxTheApp;
-        if (app == nullptr) return;  // shutting down: the result is dropped
-        app->CallAfter([guard, target, outcome, generation, key] {
-            complete_startup_load(guard, target, outcome, generation, key);
+        std::lock_guard lock(handback->mutex);
+        SectionHost* host = handback->host;
+        if (host == nullptr) return;  // the window is gone: the result is dropped
+        host->window().CallAfter([host, outcome = std::move(outcome), generation, key] {
+            complete_startup_load(*host, outcome, generation, key);
         });
     }).detach();
 }

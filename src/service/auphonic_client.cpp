@@ -1,12 +1,16 @@
 #include "service/auphonic_client.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
 
+#include "service/api_key_text.h"
 #include "service/http_session.h"
+#include "service/json_limits.h"
 #include "service/multipart_body.h"
 #include "service/upload_progress.h"
 
@@ -113,9 +117,15 @@ void confirm_output(const ProductionRecord& record, const json& requested) {
 AuphonicClient::AuphonicClient(std::string api_key, int timeout, ServiceEndpoint endpoint)
     : api_base_(std::move(endpoint.api_base)),
       timeout_(timeout),
-      session_(std::make_unique<HttpSession>(api_base_, std::move(endpoint.ca_bundle), std::move(api_key),
-                                             timeout)),
       upload_period_(std::chrono::seconds(UPLOAD_UPDATE_SECONDS)) {
+    if (!is_valid_api_key(api_key)) {
+        OPENSSL_cleanse(api_key.data(), api_key.size());
+        throw AuphonicError(INVALID_SAVED_API_KEY_MESSAGE);
+    }
+    session_ =
+        std::make_unique<HttpSession>(api_base_, std::move(endpoint.ca_bundle), std::move(api_key), timeout);
+    // A short key moves by copying its bytes, which stay behind.
+    OPENSSL_cleanse(api_key.data(), api_key.capacity());
     while (!api_base_.empty() && api_base_.back() == '/') api_base_.pop_back();
 }
 
@@ -124,6 +134,8 @@ AuphonicClient::~AuphonicClient() = default;
 HttpResponse AuphonicClient::send(const std::string& path, const HttpRequest& request) {
     try {
         return session_->perform(request);
+    } catch (const ReplyTooLarge& error) {
+        throw AuphonicError("Auphonic returned an unreadable response at " + path + ": " + error.what());
     } catch (const NetworkError& error) {
         const std::string message = "Network request failed at " + path + ": " + error.what();
         if (error.transient()) throw ServiceUnavailable(message);
@@ -132,10 +144,23 @@ HttpResponse AuphonicClient::send(const std::string& path, const HttpRequest& re
 }
 
 json AuphonicClient::finish(const std::string& path, const HttpResponse& response) {
-    // Ordered, so that form errors are reported in the service's order.
-    ordered_json reply = ordered_json::parse(response.body, nullptr, false);
+    return read_reply(path, response.status, response.reason, response.body);
+}
+
+json AuphonicClient::read_reply(const std::string& path, long status, const std::string& reason,
+                                const std::string& body) {
+    // A redirect that was not followed (the answer to a streamed upload, or
+    // one without a target) is not an answer to the request.
+    if (status >= 300 && status < 400) {
+        throw AuphonicError("Auphonic did not accept the request at " + path + ": it answered " +
+                            std::to_string(status) + " " + reason + ".");
+    }
+    // Ordered, so that form errors are reported in the service's order. Deep
+    // nesting is refused before parsing: every later copy would recurse.
+    ordered_json reply = json_nesting_within(body) ? ordered_json::parse(body, nullptr, false)
+                                                   : ordered_json(ordered_json::value_t::discarded);
     // A server error (often an HTML page from a gateway) may pass by itself.
-    const bool server_error = response.status >= 500;
+    const bool server_error = status >= 500;
     if (reply.is_discarded() || !reply.is_object()) {
         const std::string message = "Auphonic returned an unreadable response at " + path + ".";
         if (server_error) throw ServiceUnavailable(message);
@@ -143,10 +168,10 @@ json AuphonicClient::finish(const std::string& path, const HttpResponse& respons
     }
     const auto error_message = reply.find("error_message");
     const auto form_errors = reply.find("form_errors");
-    if (response.status >= 400 || (error_message != reply.end() && truthy(*error_message)) ||
+    if (status >= 400 || (error_message != reply.end() && truthy(*error_message)) ||
         (form_errors != reply.end() && truthy(*form_errors))) {
         const std::string message =
-            "Auphonic rejected the request at " + path + ": " + error_text(reply, response.reason);
+            "Auphonic rejected the request at " + path + ": " + error_text(reply, reason);
         if (server_error) throw ServiceUnavailable(message);
         throw AuphonicError(message);
     }
@@ -278,8 +303,13 @@ ProductionRecord AuphonicClient::create_with_details(json body, const OutputSpec
 
 ProductionRecord AuphonicClient::create_production(const json& body, const OutputSpec& output) {
     ProductionRecord record = request("POST", "productions.json", body);
+    // Every later step addresses the production by this identifier.
+    const json uuid_value = member(record, "uuid");
+    if (!uuid_value.is_string() || uuid_value.get<std::string>().empty()) {
+        throw AuphonicError("Auphonic did not return an identifier for the new production.");
+    }
     if (!output) return record;
-    const std::string uuid = as_text(member(record, "uuid"));
+    const std::string uuid = uuid_value.get<std::string>();
     replace_output_files("production", uuid, *output);
     record = production(uuid);
     confirm_output(record, *output);
@@ -433,6 +463,7 @@ void AuphonicClient::download(const std::string& url, const std::filesystem::pat
     HttpRequest request;
     request.url = url;
     request.cancel = cancel_;
+    request.redirects = RedirectRule::HttpsOnly;
     request.on_body = [&](long status, const char* data, std::size_t size) {
         if (status >= 300) return;  // an error page is not the file
         if (!file) create();

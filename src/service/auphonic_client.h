@@ -43,7 +43,8 @@ public:
     static constexpr int DEFAULT_TIMEOUT = 60;
 
     // `timeout`: seconds allowed for each connection attempt and each wait for
-    // data (not for a whole transfer).
+    // data (not for a whole transfer). Throws AuphonicError when the key holds
+    // characters that cannot be sent (a line break, for example).
     explicit AuphonicClient(std::string api_key, int timeout = DEFAULT_TIMEOUT,
                             ServiceEndpoint endpoint = {});
     ~AuphonicClient();
@@ -56,6 +57,14 @@ public:
     // reply's `data` member (null when absent).
     nlohmann::json request(const std::string& method, const std::string& path,
                            const std::optional<nlohmann::json>& body = std::nullopt);
+
+    // The `data` of one API reply to the request at `path` (query included),
+    // null when absent; throws AuphonicError for a redirect that was not
+    // followed, an unreadable body (not a JSON object, or nested deeper than
+    // MAX_JSON_DEPTH), an error status, an `error_message` or `form_errors`.
+    // Any thread; nothing else is thrown except std::bad_alloc.
+    static nlohmann::json read_reply(const std::string& path, long status, const std::string& reason,
+                                     const std::string& body);
 
     // The detail of a rejected reply: its form errors ("field: a, b; other: c"),
     // else its `error_message`, else `fallback`.
@@ -125,7 +134,7 @@ public:
 
 private:
     HttpResponse send(const std::string& path, const HttpRequest& request);
-    nlohmann::json finish(const std::string& path, const HttpResponse& response);
+    static nlohmann::json finish(const std::string& path, const HttpResponse& response);
     ProductionRecord create_with_details(nlohmann::json body, const OutputSpec& output,
                                          const std::optional<ProgrammeDetails>& details);
     ProductionRecord create_production(const nlohmann::json& body, const OutputSpec& output);

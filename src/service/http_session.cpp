@@ -1,12 +1,17 @@
 #include "service/http_session.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
+#include <string_view>
 
+#include "service/api_key_text.h"
 #include "service/multipart_body.h"
 
 namespace tarnwick {
@@ -105,6 +110,52 @@ bool key_allowed(const std::optional<UrlParts>& api, const std::string& url) {
            target->host == api->host && target->port == api->port;
 }
 
+bool redirect_allowed(RedirectRule rule, const std::optional<UrlParts>& api, const std::string& url) {
+    if (rule == RedirectRule::ApiHostOnly) return key_allowed(api, url);
+    const auto target = parse_url(url);
+    return target && target->scheme == "https";
+}
+
+// The URL with every byte that a URL cannot carry as it is (controls, space,
+// non-ASCII and the few characters RFC 3986 excludes) percent-encoded; an
+// existing escape stays as it is.
+std::string encode_url(const std::string& url) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    static constexpr std::string_view UNSAFE = " \"<>\\^`{|}";
+    std::string out;
+    out.reserve(url.size());
+    for (const unsigned char c : url) {
+        if (c <= 0x20 || c >= 0x7F || UNSAFE.find(static_cast<char>(c)) != std::string_view::npos) {
+            out += '%';
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// A header list that is wiped and freed however the request ends, since one
+// of its lines holds the key.
+struct HeaderList {
+    curl_slist* list = nullptr;
+    HeaderList() = default;
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
+    ~HeaderList() {
+        for (curl_slist* item = list; item; item = item->next) {
+            if (item->data) OPENSSL_cleanse(item->data, std::strlen(item->data));
+        }
+        curl_slist_free_all(list);
+    }
+    void add(const std::string& header) {
+        curl_slist* longer = curl_slist_append(list, header.c_str());
+        if (!longer) throw std::bad_alloc();
+        list = longer;
+    }
+};
+
 bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -121,9 +172,7 @@ struct Exchange {
     std::exception_ptr failure;
 };
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* exchange = static_cast<Exchange*>(user);
-    const std::string line(data, size * count);
+void read_header(Exchange* exchange, const std::string& line) {
     if (line.rfind("HTTP/", 0) == 0) {
         // A new status line (also after "100 Continue"): start the header set again.
         exchange->location_seen = false;
@@ -142,12 +191,40 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     } else if (lower(line.substr(0, 9)) == "location:") {
         exchange->location_seen = true;
     }
+}
+
+// Exceptions never cross libcurl's C frames: each callback keeps what was
+// thrown and ends the transfer, and the failure is thrown again once
+// curl_easy_perform has returned.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* exchange = static_cast<Exchange*>(user);
+    try {
+        read_header(exchange, std::string(data, size * count));
+    } catch (...) {
+        exchange->failure = std::current_exception();
+        return 0;
+    }
     return size * count;
 }
 
 std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<Exchange*>(user)->response.body.append(data, size * count);
-    return size * count;
+    auto* exchange = static_cast<Exchange*>(user);
+    const std::size_t length = size * count;
+    try {
+        if (exchange->response.body.size() + length > MAX_REPLY_BYTES) {
+            throw ReplyTooLarge("The reply is larger than " +
+                                std::to_string(MAX_REPLY_BYTES / (1024 * 1024)) + " MiB.");
+        }
+        exchange->response.body.append(data, length);
+    } catch (const std::bad_alloc&) {
+        exchange->failure =
+            std::make_exception_ptr(NetworkError("There was not enough memory to read the reply."));
+        return CURL_WRITEFUNC_ERROR;
+    } catch (...) {
+        exchange->failure = std::current_exception();
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return length;
 }
 
 // libcurl calls this about once a second even while no data moves, so a
@@ -189,7 +266,7 @@ std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* use
 struct HttpSession::Impl {
     std::string api_base;
     std::string ca_bundle;
-    std::string authorization;
+    std::string authorization;  // wiped when the session ends
     long timeout_seconds;
     std::optional<UrlParts> api_host;
     CURL* curl = nullptr;
@@ -230,9 +307,14 @@ HttpSession::HttpSession(std::string api_base, std::string ca_bundle, std::strin
                          int timeout_seconds)
     : impl_(std::make_unique<Impl>()) {
     static CurlGlobal global;
+    if (!is_valid_api_key(api_key)) {
+        OPENSSL_cleanse(api_key.data(), api_key.size());
+        throw std::invalid_argument("The API key holds characters that cannot be sent.");
+    }
     impl_->api_base = std::move(api_base);
     impl_->ca_bundle = std::move(ca_bundle);
     impl_->authorization = "Authorization: Bearer " + api_key;
+    OPENSSL_cleanse(api_key.data(), api_key.size());
     impl_->timeout_seconds = timeout_seconds;
     impl_->api_host = parse_url(impl_->api_base);
     impl_->curl = curl_easy_init();
@@ -241,6 +323,7 @@ HttpSession::HttpSession(std::string api_base, std::string ca_bundle, std::strin
 
 HttpSession::~HttpSession() {
     if (impl_->curl) curl_easy_cleanup(impl_->curl);
+    OPENSSL_cleanse(impl_->authorization.data(), impl_->authorization.size());
 }
 
 bool HttpSession::sends_key_to(const std::string& url) const {
@@ -288,11 +371,9 @@ HttpResponse HttpSession::Impl::hop(const HttpRequest& request, const std::strin
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     }
 
-    curl_slist* headers = nullptr;
-    auto add_header = [&headers](const std::string& header) {
-        headers = curl_slist_append(headers, header.c_str());
-    };
-    headers = curl_slist_append(headers, "Accept: application/json");
+    HeaderList headers;
+    auto add_header = [&headers](const std::string& header) { headers.add(header); };
+    add_header("Accept: application/json");
     // The key goes only to the service's own host over HTTPS.
     if (key_allowed(api_host, url)) add_header(authorization);
 
@@ -320,10 +401,9 @@ HttpResponse HttpSession::Impl::hop(const HttpRequest& request, const std::strin
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
 
     const CURLcode code = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     if (exchange.failure) std::rethrow_exception(exchange.failure);
     if (code == CURLE_ABORTED_BY_CALLBACK && request.cancel && request.cancel->is_set())
@@ -346,7 +426,7 @@ HttpResponse HttpSession::Impl::hop(const HttpRequest& request, const std::strin
 }
 
 HttpResponse HttpSession::perform(const HttpRequest& request) {
-    std::string url = request.url;
+    std::string url = encode_url(request.url);
     std::string method = request.method;
     const std::string* json_body = request.json_body;
     for (int redirects = 0;; ++redirects) {
@@ -354,6 +434,13 @@ HttpResponse HttpSession::perform(const HttpRequest& request) {
         HttpResponse response = impl_->hop(request, url, method, json_body, redirect_url);
         // A streamed upload cannot be sent twice, so its redirect is its answer.
         if (redirect_url.empty() || request.stream) return response;
+        if (!redirect_allowed(request.redirects, impl_->api_host, redirect_url)) {
+            throw NetworkError(request.redirects == RedirectRule::ApiHostOnly
+                                   ? "The reply redirected the request away from the service's secure "
+                                     "address, so it was not followed."
+                                   : "The reply redirected the download to an address that is not secure "
+                                     "(HTTPS), so it was not followed.");
+        }
         if (redirects == MAX_REDIRECTS) {
             throw NetworkError("Too many redirects (more than " + std::to_string(MAX_REDIRECTS) + ").");
         }

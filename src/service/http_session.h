@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -27,6 +28,21 @@ private:
     bool transient_;
 };
 
+// An API reply whose body passed MAX_REPLY_BYTES; the transfer was ended there.
+class ReplyTooLarge : public NetworkError {
+public:
+    using NetworkError::NetworkError;
+};
+
+// Largest API reply body kept in memory. Real replies are a few hundred KiB;
+// downloads stream through `on_body` and have no limit.
+inline constexpr std::size_t MAX_REPLY_BYTES = 32 * 1024 * 1024;
+
+// Which redirects a request follows. An API call stays on HTTPS on the API
+// base's own host and port, so that neither its body nor its answer goes
+// through anyone else; a download may move to another host, over HTTPS only.
+enum class RedirectRule { ApiHostOnly, HttpsOnly };
+
 struct HttpRequest {
     std::string method = "GET";              // GET, POST or DELETE
     std::string url;                         // absolute
@@ -40,6 +56,7 @@ struct HttpRequest {
     // When set, the transfer ends within about a second of the flag being set
     // and `perform` throws OperationCancelled.
     const CancelFlag* cancel = nullptr;
+    RedirectRule redirects = RedirectRule::ApiHostOnly;
 };
 
 struct HttpResponse {
@@ -52,22 +69,27 @@ struct HttpResponse {
 // request to request) with the service's authorisation header. The header is
 // sent only to HTTPS addresses on the API base's own host and port: a URL on
 // another host, or plain HTTP, is fetched without it, also after a redirect.
-// Redirects are followed one by one (at most 10), except for streamed uploads.
+// Redirects are followed one by one (at most 10) within the request's
+// RedirectRule; a redirect outside it is a NetworkError. A streamed upload is
+// never sent twice: a redirect is its answer. Characters that a URL cannot hold
+// as they are (spaces, non-ASCII) are percent-encoded before sending.
 // `timeout_seconds` limits each connection attempt and each wait for data, not
 // a whole transfer.
 //
 // Used by one thread at a time.
 class HttpSession {
 public:
-    // `ca_bundle` empty: the system's CA store.
+    // `ca_bundle` empty: the system's CA store. Throws std::invalid_argument
+    // when `api_key` fails is_valid_api_key (api_key_text.h).
     HttpSession(std::string api_base, std::string ca_bundle, std::string api_key, int timeout_seconds);
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
-    // Throws NetworkError for network-layer failures, OperationCancelled when
-    // the request's cancel flag ended it; rethrows what a body callback or the
-    // streamed body threw.
+    // Throws NetworkError for network-layer failures (ReplyTooLarge for an API
+    // reply beyond MAX_REPLY_BYTES), OperationCancelled when the request's
+    // cancel flag ended it; rethrows what a body callback or the streamed body
+    // threw. No exception ever passes through libcurl itself.
     HttpResponse perform(const HttpRequest& request);
 
     // Whether the authorisation header goes to this URL.

@@ -3,7 +3,8 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
+#include <string_view>
 
 namespace tarnwick {
 
@@ -96,23 +97,65 @@ std::optional<PresetRecord> from_object(const json& object) {
     return record;
 }
 
-std::optional<std::string> legacy_value(const std::string& text, const std::string& key) {
-    // The key at the start, or after "{", "@" or ";", with any white space between.
-    const std::regex pattern("(?:^|[{@;])\\s*" + key + "=([^;}]+)", std::regex::icase);
-    std::smatch match;
-    if (!std::regex_search(text, match, pattern)) return std::nullopt;
-    std::string value = trim(match[1].str());
-    if (value.empty()) return std::nullopt;
-    return value;
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-std::optional<PresetRecord> from_legacy_text(const std::string& text) {
+bool starts_with_ignoring_case(std::string_view text, std::size_t at, std::string_view prefix) {
+    if (text.size() - at < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[at + i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where the text after the first "{key}=" stands that opens the text or
+// follows "{", "@" or ";" (white space between allowed) and `accept` takes;
+// npos when there is none. A single linear scan: the text comes from the
+// service and may be very long.
+template <typename Accept>
+std::size_t find_legacy_key(std::string_view text, std::string_view key, Accept accept) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!starts_with_ignoring_case(text, at, key) || text.size() - at <= key.size() ||
+            text[at + key.size()] != '=') {
+            continue;
+        }
+        std::size_t before = at;
+        while (before > 0 && is_space(text[before - 1])) --before;
+        if (before > 0 && text[before - 1] != '{' && text[before - 1] != '@' && text[before - 1] != ';')
+            continue;
+        const std::size_t value = at + key.size() + 1;
+        if (accept(value)) return value;
+    }
+    return std::string_view::npos;
+}
+
+// The value after "{key}=" up to the next ";" or "}" (at least one character),
+// trimmed; nothing when it is blank.
+std::optional<std::string> legacy_value(std::string_view text, std::string_view key) {
+    const std::size_t value = find_legacy_key(text, key, [text](std::size_t start) {
+        return start < text.size() && text[start] != ';' && text[start] != '}';
+    });
+    if (value == std::string_view::npos) return std::nullopt;
+    const std::size_t end = text.find_first_of(";}", value);
+    std::string found =
+        trim(std::string(text.substr(value, end == std::string_view::npos ? end : end - value)));
+    if (found.empty()) return std::nullopt;
+    return found;
+}
+
+std::optional<PresetRecord> from_legacy_text(std::string_view text) {
     auto name = legacy_value(text, "Name");
     auto uuid = legacy_value(text, "Uuid");
     if (!name || !uuid) return std::nullopt;
-    const std::regex flag("(?:^|[{@;])\\s*IsMultitrack=(True|False)", std::regex::icase);
-    std::smatch match;
-    const bool multitrack = std::regex_search(text, match, flag) && lower_ascii(match[1].str()) == "true";
+    const std::size_t flag = find_legacy_key(text, "IsMultitrack", [text](std::size_t value) {
+        return starts_with_ignoring_case(text, value, "true") ||
+               starts_with_ignoring_case(text, value, "false");
+    });
+    const bool multitrack = flag != std::string_view::npos && starts_with_ignoring_case(text, flag, "true");
     return PresetRecord{*name, *uuid, multitrack, std::nullopt, std::nullopt, std::nullopt};
 }
 
@@ -130,7 +173,8 @@ std::optional<PresetRecord> normalize_preset(const json& element) {
     if (element.is_object()) {
         if (auto record = from_object(element)) return record;
     }
-    return from_legacy_text(element.is_string() ? element.get<std::string>() : element.dump());
+    if (element.is_string()) return from_legacy_text(element.get_ref<const std::string&>());
+    return from_legacy_text(element.dump());
 }
 
 void sort_presets(std::vector<PresetRecord>& presets) {

@@ -113,6 +113,34 @@ TEST_F(ApiKeyStoreTest, MasterKeyNeverLivesInThePortableDataFolder) {
     EXPECT_TRUE(fs::exists(platform::default_master_key_file()));
 }
 
+TEST_F(ApiKeyStoreTest, TheInstalledDataFolderIsPrivateAndHoldsNoMasterKey) {
+    save_api_key("installed-key");
+    EXPECT_EQ(load_api_key(), "installed-key");
+    EXPECT_EQ(fs::status(data.locations.data_folder).permissions() & fs::perms::all, fs::perms(0700));
+    // A copy of the data folder alone cannot be decrypted.
+    EXPECT_TRUE(fs::exists(platform::default_master_key_file()));
+    for (const auto& entry : fs::recursive_directory_iterator(data.locations.data_folder)) {
+        EXPECT_NE(entry.path().filename(), "master-key") << entry.path();
+    }
+}
+
+TEST_F(ApiKeyStoreTest, AKeyThatCouldInjectHeadersIsRefused) {
+    for (const std::string key : {"abc\r\nX-Injected: yes", "tab\tinside", "caf\xc3\xa9"}) {
+        try {
+            save_api_key(key);
+            ADD_FAILURE() << "saved " << key;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(
+                std::string(error.what()),
+                "An API key holds only ASCII letters, digits and punctuation, and this one holds a line "
+                "break, a tab or another character that cannot be sent.");
+        }
+    }
+    EXPECT_FALSE(fs::exists(key_file));
+    save_api_key("  spaces around are trimmed \n");
+    EXPECT_EQ(load_api_key(), "spaces around are trimmed");
+}
+
 TEST_F(ApiKeyStoreTest, UnwritableDataFolderIsAnOperatingSystemError) {
     write_file(data.locations.data_folder, "a file in the way");
     EXPECT_THROW(save_api_key("key"), std::system_error);

@@ -30,6 +30,7 @@ public:
     TempDir temp;
     ScopedEnv home{"HOME", (temp / "home").c_str()};
     ScopedEnv data_home{"XDG_DATA_HOME", (temp / "data-home").c_str()};
+    ScopedEnv state_home{"XDG_STATE_HOME", (temp / "state-home").c_str()};
     DataLocations locations;
 };
 

@@ -53,6 +53,24 @@ TEST_F(DownloadTest, SavesTheSelectedOutputUnderTheChosenName) {
     EXPECT_EQ(wxWindow::FindFocus(), frame->output_list);
 }
 
+TEST_F(DownloadTest, TheChooserIsOfferedOnlyASafeLastComponent) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"../../escape.mp3", "escape.mp3"},
+        {"/etc/abs.mp3", "abs.mp3"},
+        {std::string(300, 'n') + ".mp3", std::string(251, 'n') + ".mp3"},
+    };
+    for (const auto& [service_name, proposed] : cases) {
+        SCOPED_TRACE(service_name);
+        prompts->asked.clear();
+        frame->session().outputs[0]["filename"] = service_name;
+        frame->output_list->SetSelection(0);
+        prompts->path_answers.push_back(std::nullopt);
+        frame->on_download();
+        ASSERT_EQ(prompts->asked.size(), 1u);
+        EXPECT_EQ(prompts->asked[0].text, (frame->session().output_folder / proposed).string());
+    }
+}
+
 TEST_F(DownloadTest, NothingSelectedAsksForASelection) {
     frame->session().outputs.clear();
     frame->output_list->Set(

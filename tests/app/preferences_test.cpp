@@ -121,6 +121,63 @@ TEST_F(PreferencesTest, FailedSavesReachTheCallerAndChangeNothing) {
         << "no temporary file is left behind";
 }
 
+TEST_F(PreferencesTest, NumbersTheProgramDoesNotUseAreWrittenBackExactly) {
+    write_file(file, R"({"big": 123456789012345678901234567890, "huge": 1e400, "spelt": 1.50, "zero": -0,)"
+                     R"( "list": [1E2, 7], "output_folder": "/a"})");
+    EXPECT_EQ(load_output_folder(), "/a") << "an overlarge number does not make the file unusable";
+    EXPECT_TRUE(load_preferences()["huge"].is_null());
+    EXPECT_EQ(load_preferences()["spelt"], 1.5);
+    save_output_folder("/b");
+    EXPECT_EQ(read_file(file),
+              "{\n"
+              "  \"big\": 123456789012345678901234567890,\n"
+              "  \"huge\": 1e400,\n"
+              "  \"spelt\": 1.50,\n"
+              "  \"zero\": -0,\n"
+              "  \"list\": [\n"
+              "    1E2,\n"
+              "    7\n"
+              "  ],\n"
+              "  \"output_folder\": \"/b\"\n"
+              "}");
+    // Text that only looks like a number stays unusable JSON.
+    write_file(file, R"({"output_folder": "/a", "n": 01})");
+    EXPECT_EQ(load_preferences(), ordered_json::object());
+}
+
+TEST_F(PreferencesTest, ALinkedFileIsWrittenThroughTheLinkWithItsPermissionsKept) {
+    fs::create_directories(data.locations.data_folder);
+    const fs::path target = data.temp / "dotfiles" / "tarnwick-settings.json";
+    fs::create_directories(target.parent_path());
+    write_file(target, R"({"keep": true})");
+    fs::permissions(target, fs::perms(0644));
+    fs::create_symlink(target, file);
+
+    save_output_folder("/linked");
+
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+    EXPECT_EQ(read_file(target), "{\n  \"keep\": true,\n  \"output_folder\": \"/linked\"\n}");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0644));
+}
+
+TEST_F(PreferencesTest, TheDataFolderIsPrivateAndFolderErrorsAreSentences) {
+    save_output_folder("/x");
+    EXPECT_EQ(fs::status(data.locations.data_folder).permissions() & fs::perms::all, fs::perms(0700));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0600));
+
+    fs::remove_all(data.locations.data_folder);
+    const fs::path blocker = data.locations.data_folder.parent_path();
+    fs::remove_all(blocker);
+    write_file(blocker, "a file");
+    try {
+        save_output_folder("/x");
+        FAIL() << "the save should fail";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Could not create the folder " + blocker.string() + ": Not a directory.");
+    }
+}
+
 class InputStartFolderTest : public PreferencesTest {
 protected:
     fs::path existing = data.temp / "recordings";
@@ -216,6 +273,39 @@ TEST_F(SafeOutputPathTest, NameIsFreeAndInsideTheFolder) {
         EXPECT_EQ(result.parent_path(), folder);
         EXPECT_FALSE(fs::exists(fs::symlink_status(result)));
     }
+}
+
+TEST_F(SafeOutputPathTest, LongNamesAreShortenedToFitTheFileSystem) {
+    const std::string long_stem(300, 'a');
+    std::string accented;
+    for (int i = 0; i < 150; ++i) accented += "\xc3\xa9";  // 300 bytes of two-byte characters
+    std::string halves;
+    for (int i = 0; i < 125; ++i) halves += "\xc3\xa9";
+    struct Case {
+        std::string service_name;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {long_stem + ".mp3", std::string(251, 'a') + ".mp3"},
+        {"../../" + std::string(300, 'b') + ".mp3", std::string(251, 'b') + ".mp3"},
+        {accented + ".mp3", halves + ".mp3"},
+        {"x." + long_stem, "x." + std::string(253, 'a')},  // no extension can be that long
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.service_name);
+        EXPECT_EQ(safe_file_name(c.service_name), c.expected);
+        const fs::path first = safe_output_path(folder, c.service_name);
+        EXPECT_EQ(first, folder / c.expected);
+        write_file(first, "x");  // the file system takes the name
+        EXPECT_TRUE(fs::exists(first));
+    }
+    // Taken: the number and the extension still fit.
+    const fs::path second = safe_output_path(folder, long_stem + ".mp3");
+    EXPECT_EQ(second, folder / (std::string(247, 'a') + " (2).mp3"));
+    write_file(second, "x");
+    EXPECT_TRUE(fs::exists(second));
+    EXPECT_EQ(safe_file_name("../../escape.mp3"), "escape.mp3");
+    EXPECT_EQ(safe_file_name("/etc/abs.mp3"), "abs.mp3");
 }
 
 TEST_F(SafeOutputPathTest, NumbersCountUpPastEveryTakenName) {

@@ -127,6 +127,13 @@ Fault Fault::trickle(std::chrono::milliseconds delay) {
     return fault;
 }
 
+Fault Fault::flood(std::uint64_t bytes) {
+    Fault fault;
+    fault.kind = Kind::Flood;
+    fault.after_bytes = bytes;
+    return fault;
+}
+
 struct FakeAuphonic::Impl {
     std::filesystem::path folder;
     std::unique_ptr<TestCertificates> certificates;
@@ -524,6 +531,16 @@ struct FakeAuphonic::Impl {
             res.status = fault->status;
             res.set_header("Location", fault->location);
             res.set_content("{}", "application/json");
+            return;
+        }
+        if (fault && fault->kind == Fault::Kind::Flood) {
+            const std::uint64_t size = fault->after_bytes;
+            res.set_content_provider(
+                size, "application/json", [size](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    const std::string piece(
+                        static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, 64 * 1024)), ' ');
+                    return sink.write(piece.data(), piece.size());
+                });
             return;
         }
         if (fault && fault->kind == Fault::Kind::Stall) sleep_unless_stopping(fault->delay);

@@ -40,12 +40,13 @@ struct RecordedRequest {
 
 // A scripted misbehaviour for the next matching request(s).
 struct Fault {
-    enum class Kind { Reply, Reset, Stall, Redirect, Trickle };
+    enum class Kind { Reply, Reset, Stall, Redirect, Trickle, Flood };
     Kind kind = Kind::Reply;
     int status = 200;
     std::string body;
     std::string content_type = "application/json";
-    std::uint64_t after_bytes = 0;       // Reset: bytes of the upload read / download sent first
+    std::uint64_t after_bytes =
+        0;  // Reset: bytes of the upload read / download sent first; Flood: announced size
     std::chrono::milliseconds delay{0};  // Stall: before answering; Trickle: between pieces
     std::string location;                // Redirect
     int times = 1;                       // how many requests it hits; -1 every one
@@ -65,6 +66,9 @@ struct Fault {
         lasting = length;
         return *this;
     }
+    // A 200 reply announcing `bytes` of body and streaming white space until
+    // the client stops reading.
+    static Fault flood(std::uint64_t bytes);
 };
 
 // A local stand-in for the service's API over HTTPS on 127.0.0.1 (ephemeral

@@ -42,6 +42,7 @@ protected:
     TempDir temp;
     ScopedEnv home{"HOME", (temp / "home").c_str()};
     ScopedEnv data_home{"XDG_DATA_HOME", (temp / "data-home").c_str()};
+    ScopedEnv state_home{"XDG_STATE_HOME", (temp / "state-home").c_str()};
 };
 
 TEST_F(KeyProtectionTest, ValuesComeBackUnchanged) {
@@ -136,15 +137,31 @@ TEST_F(KeyProtectionTest, UnwritableKeyFolderIsAnOperatingSystemError) {
 }
 
 TEST_F(KeyProtectionTest, WithoutSecretServiceTheDefaultUsesThePrivateFile) {
-    EXPECT_EQ(default_master_key_file(), temp / "data-home" / "Tarnwick" / "master-key");
+    // Outside the data folder, so that a copy of that folder cannot be decrypted.
+    EXPECT_EQ(default_master_key_file(), temp / "state-home" / "tarnwick-keys" / "master-key");
 
     std::vector<unsigned char> blob = protect("default path key");
     EXPECT_EQ(unprotect(blob), "default path key");
     ASSERT_TRUE(fs::exists(default_master_key_file()));
+    EXPECT_FALSE(fs::exists(temp / "data-home"));
     EXPECT_EQ(permissions_of(default_master_key_file()), 0600u);
+    EXPECT_EQ(permissions_of(default_master_key_file().parent_path()), 0700u);
     EXPECT_FALSE(contains(blob, "default path key"));
     std::string stored = file_bytes(default_master_key_file());
     EXPECT_EQ(stored.find("default path key"), std::string::npos);
+}
+
+TEST_F(KeyProtectionTest, WithoutSecretServiceAKeyFileInTheDataFolderIsMovedOut) {
+    const fs::path earlier = earlier_master_key_file();
+    EXPECT_EQ(earlier, temp / "data-home" / "Tarnwick" / "master-key");
+    const std::vector<unsigned char> blob = protect("saved earlier", *make_file_key_provider(earlier));
+    const std::string master = file_bytes(earlier);
+
+    EXPECT_EQ(unprotect(blob), "saved earlier");
+    EXPECT_FALSE(fs::exists(earlier));
+    EXPECT_EQ(file_bytes(default_master_key_file()), master);
+    EXPECT_EQ(permissions_of(default_master_key_file().parent_path()), 0700u);
+    EXPECT_EQ(unprotect(protect("saved now")), "saved now");
 }
 
 TEST_F(KeyProtectionTest, SecretServiceAloneFailsWhenItCannotKeepAKey) {

@@ -678,8 +678,8 @@ TEST_F(DownloadTest, AFolderThatCannotBeCreatedDownloadsNothing) {
 
     EXPECT_EQ(result["_local_downloads"], json::array());
     ASSERT_EQ(result["_download_failures"].size(), 1u);
-    EXPECT_THAT(result["_download_failures"][0].get<std::string>(),
-                StartsWith("Could not create " + folder.string() + ": "));
+    EXPECT_EQ(result["_download_failures"][0].get<std::string>(),
+              "Could not create " + folder.string() + ": Not a directory.");
     EXPECT_TRUE(service.requests().empty());
 }
 

@@ -92,27 +92,29 @@ TEST_F(ClientTest, StalledReplyTimesOutButNothingIsRetried) {
     EXPECT_EQ(service.requests().size(), 1u);
 }
 
-TEST_F(ClientTest, RedirectsAreFollowedWithTheKeyOnlyOnTheApiHost) {
+TEST_F(ClientTest, RedirectsAreFollowedOnlyWithinTheApiHost) {
     auto client = make_client();
-    // Same host: the key goes along.
+    // Same host: followed, and the key goes along.
     service.script("GET", "user.json", Fault::redirect(302, service.api_base() + "/moved/user.json"));
     service.script("GET", "moved/user.json", Fault::reply(200, {{"data", {{"username", "moved"}}}}));
     EXPECT_EQ(client->user()["username"], "moved");
-    // Another host name for the same server, and plain HTTP: no key.
-    const std::string other_host =
-        "https://localhost:" + std::to_string(service.port()) + "/api/elsewhere.json";
-    service.script("GET", "user.json", Fault::redirect(307, other_host));
-    service.script("GET", "elsewhere.json", Fault::redirect(301, service.http_origin() + "/api/plain.json"));
-    service.script("GET", "plain.json", Fault::reply(200, {{"data", {{"username", "plain"}}}}));
-    EXPECT_EQ(client->user()["username"], "plain");
-
     const auto requests = service.requests();
-    ASSERT_EQ(requests.size(), 5u);
+    ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].header("Authorization"), std::string("Bearer ") + TEST_KEY);
-    EXPECT_TRUE(requests[2].has_header("Authorization"));
-    EXPECT_FALSE(requests[3].has_header("Authorization")) << requests[3].target;
-    EXPECT_FALSE(requests[4].has_header("Authorization")) << requests[4].target;
-    EXPECT_FALSE(requests[4].tls);
+
+    // Another host name for the same server, or plain HTTP: not followed at all.
+    const std::string refused =
+        "Network request failed at user.json: The reply redirected the request away from the service's "
+        "secure "
+        "address, so it was not followed.";
+    for (const std::string& target :
+         {"https://localhost:" + std::to_string(service.port()) + "/api/user.json",
+          service.http_origin() + "/api/user.json"}) {
+        service.clear_requests();
+        service.script("GET", "user.json", Fault::redirect(307, target));
+        EXPECT_EQ(error_of([&] { client->user(); }), refused) << target;
+        EXPECT_EQ(service.requests().size(), 1u) << target;
+    }
 
     // A loop ends as a network failure.
     testing::Fault loop = Fault::redirect(302, service.api_base() + "/user.json");

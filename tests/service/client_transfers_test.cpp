@@ -137,15 +137,26 @@ TEST_F(ClientTest, DownloadWritesTheWholeFileAndKeyGoesOnlyToTheApiHost) {
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].has_header("Authorization"), keyed) << url;
     }
-    // A download redirected from the API host to plain HTTP loses the key.
+    // A download redirected from the API host to another host loses the key.
     service.clear_requests();
-    service.script("GET", "/download/elsewhere", Fault::redirect(302, service.http_origin() + path));
+    service.script("GET", "/download/elsewhere",
+                   Fault::redirect(302, "https://localhost:" + std::to_string(service.port()) + path));
     client->download(service.https_origin() + "/download/elsewhere", dir / "redirected.mp3");
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_TRUE(requests[0].has_header("Authorization"));
     EXPECT_FALSE(requests[1].has_header("Authorization"));
     EXPECT_EQ(std::filesystem::file_size(dir / "redirected.mp3"), 3u * 1024 * 1024 + 11);
+
+    // A redirect to plain HTTP is not followed, and nothing is saved.
+    service.clear_requests();
+    service.script("GET", "/download/plain", Fault::redirect(302, service.http_origin() + path));
+    EXPECT_EQ(
+        error_of([&] { client->download(service.https_origin() + "/download/plain", dir / "plain.mp3"); }),
+        "Download failed: The reply redirected the download to an address that is not secure (HTTPS), so "
+        "it was not followed.");
+    EXPECT_EQ(service.requests().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "plain.mp3"));
 }
 
 TEST_F(ClientTest, FailedDownloadsLeaveNoFileAndNeverTouchAnExistingOne) {

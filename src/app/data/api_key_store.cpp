@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <system_error>
 
 #include "app/data/base64.h"
 #include "app/data/data_locations.h"
 #include "app/data/file_replace.h"
 #include "platform/key_protection.h"
+#include "service/api_key_text.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +46,10 @@ bool file_exists(const fs::path& path) {
 
 void save_api_key(const std::string& value) {
     std::string key = trimmed(value);
+    if (!is_valid_api_key(key)) {
+        OPENSSL_cleanse(key.data(), key.size());
+        throw std::invalid_argument(INVALID_API_KEY_TEXT);
+    }
     std::vector<unsigned char> blob;
     try {
         blob = platform::protect(key);
@@ -52,7 +58,7 @@ void save_api_key(const std::string& value) {
         throw;
     }
     OPENSSL_cleanse(key.data(), key.size());
-    fs::create_directories(data_locations().data_folder);
+    create_private_folders(data_locations().data_folder);
     replace_file_content(key_file(), base64_encode(blob));
 }
 

@@ -15,9 +15,10 @@ inline constexpr const char* KEY_FILE_NAME = "protected-api-key.dat";
 inline constexpr const char* LEGACY_KEY_FILE_NAME = "api-key.dat";
 
 // Stores `value` with white space trimmed from both ends, replacing an earlier
-// key. Creates the data folder when needed. Throws std::system_error /
-// std::filesystem::filesystem_error (folder or file not writable) or
-// std::runtime_error (the key could not be protected).
+// key. Creates the data folder (mode 0700) when needed. Throws
+// std::invalid_argument (a key with characters outside printable ASCII, such
+// as a pasted line break; the message says so), FileError (folder or file not
+// writable) or std::runtime_error (the key could not be protected).
 void save_api_key(const std::string& value);
 
 // The saved key, or nothing when none is saved (after trying the legacy

@@ -4,8 +4,10 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 
@@ -188,6 +190,10 @@ std::unique_ptr<MasterKeyProvider> make_default_key_provider(const fs::path& fal
 }
 
 fs::path default_master_key_file() {
+    return user_state_home() / "tarnwick-keys" / "master-key";
+}
+
+fs::path earlier_master_key_file() {
     return user_data_home() / "Tarnwick" / "master-key";
 }
 
@@ -223,13 +229,31 @@ std::string unprotect(const std::vector<unsigned char>& data, MasterKeyProvider&
         "The protected key cannot be read: it was protected for another user or computer, or it is damaged.");
 }
 
+namespace {
+
+// Moves a fallback key that an earlier version kept inside the data folder to
+// its own private folder, so that a copy of the data folder no longer carries
+// it. Best effort: when the move fails, the key is read where it is.
+fs::path fallback_key_file() {
+    const fs::path current = default_master_key_file();
+    const fs::path earlier = earlier_master_key_file();
+    std::error_code error;
+    if (fs::exists(current, error) || !fs::exists(earlier, error)) return current;
+    fs::create_directories(current.parent_path().parent_path(), error);
+    if (::mkdir(current.parent_path().c_str(), 0700) != 0 && errno != EEXIST) return earlier;
+    if (::rename(earlier.c_str(), current.c_str()) != 0) return earlier;
+    return current;
+}
+
+}  // namespace
+
 std::vector<unsigned char> protect(const std::string& value) {
-    auto keys = make_default_key_provider(default_master_key_file(), SECRET_SERVICE_TIMEOUT);
+    auto keys = make_default_key_provider(fallback_key_file(), SECRET_SERVICE_TIMEOUT);
     return protect(value, *keys);
 }
 
 std::string unprotect(const std::vector<unsigned char>& data) {
-    auto keys = make_default_key_provider(default_master_key_file(), SECRET_SERVICE_TIMEOUT);
+    auto keys = make_default_key_provider(fallback_key_file(), SECRET_SERVICE_TIMEOUT);
     return unprotect(data, *keys);
 }
 

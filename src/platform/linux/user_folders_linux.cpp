@@ -123,6 +123,11 @@ fs::path user_data_home() {
     return home_folder() / ".local" / "share";
 }
 
+fs::path user_state_home() {
+    if (auto path = absolute_env("XDG_STATE_HOME")) return *path;
+    return home_folder() / ".local" / "state";
+}
+
 fs::path executable_path() {
     return fs::canonical("/proc/self/exe");
 }
