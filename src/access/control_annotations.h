@@ -32,9 +32,6 @@ struct ControlAnnotations {
     // Builds the help text when it is asked for; empty when not set.
     std::function<std::string()> _context_help_provider;
     bool _select_on_focus_bound = false;
-    // Set while the focus comes back with a selection restored on purpose,
-    // which the next select-on-focus must leave alone.
-    bool keep_next_selection = false;
 };
 
 // The record of `control`, created on first use; the reference stays valid

@@ -13,5 +13,6 @@ namespace tarnwick::help_data {
 const std::map<std::string, Topic>& topic_table();
 const std::map<std::string, std::string>& control_help_table();
 const std::map<std::string, std::string>& button_help_table();
+const std::map<std::string, std::string>& brief_help_table();
 
 }  // namespace tarnwick::help_data

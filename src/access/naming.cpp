@@ -1,6 +1,7 @@
 // Naming, help texts and the select-on-focus behaviour of controls.
 #include "access/naming.h"
 
+#include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "access/brief_help.h"
 #include "access/control_annotations.h"
 #include "access/help_tables.h"
 #include "access/help_topics.h"
@@ -67,10 +69,18 @@ void select_on_focus(wxFocusEvent& event) {
     const wxMouseState mouse = wxGetMouseState();
     if (mouse.LeftIsDown() || mouse.RightIsDown()) return;
     text->CallAfter([text] {
-        ControlAnnotations& record = annotations(text);
-        if (std::exchange(record.keep_next_selection, false)) return;
         if (text->HasFocus()) text->SelectAll();
     });
+}
+
+// The screen reader reads the description on every focus change, so it gets
+// the brief form; the whole text is one key away (Shift+F1).
+void apply_brief_description(wxWindow* control, const std::string& brief) {
+    try {
+        platform::set_window_accessible_description(platform::accessible_handle(control), brief);
+    } catch (const std::exception& error) {
+        wxLogError("Could not set a control's accessible description: %s", error.what());
+    }
 }
 
 void apply_help_text(wxWindow* control, const std::string& text) {
@@ -79,6 +89,7 @@ void apply_help_text(wxWindow* control, const std::string& text) {
     control->SetHelpText(wxString::FromUTF8(text));
     control->SetToolTip(wxString::FromUTF8(text));
     annotations(control)._context_help_text = text;
+    apply_brief_description(control, brief_help(control->GetName().utf8_string(), text));
 }
 
 }  // namespace
@@ -119,7 +130,12 @@ wxWindow* name(wxWindow* control, const std::string& accessible_name, const std:
     } else if (auto button_entry = button_help_for(accessible_name)) {
         resolved = *button_entry;
     }
-    if (!resolved.empty()) apply_help_text(control, resolved);
+    if (!resolved.empty()) {
+        apply_help_text(control, resolved);
+    } else if (auto brief = brief_help_for(accessible_name)) {
+        // Controls whose help is built on request still get a brief form.
+        apply_brief_description(control, *brief);
+    }
     return control;
 }
 
@@ -242,12 +258,63 @@ wxStaticText* introduction_text(wxStaticText* text) {
     return text;
 }
 
+namespace {
+
+// Puts a recorded caret or selection back once the focus has really arrived:
+// the toolkit and the select-on-focus handler select the whole text when the
+// field gets the focus, which may happen only when its window is active again,
+// after _restore_focus returned. Idle time comes after every event that the
+// focus change caused. Deletes itself.
+class SelectionRestorer : public wxEvtHandler {
+public:
+    SelectionRestorer(wxTextCtrl* text, std::pair<long, long> selection, std::optional<long> insertion_point)
+        : text_(text), selection_(selection), insertion_point_(insertion_point) {
+        text_->Bind(wxEVT_IDLE, &SelectionRestorer::on_idle, this);
+        text_->Bind(wxEVT_DESTROY, &SelectionRestorer::on_destroy, this);
+    }
+
+private:
+    void on_idle(wxIdleEvent& event) {
+        event.Skip();
+        const wxWindow* focus = wxWindow::FindFocus();
+        if (focus == text_) {
+            apply();
+            finish();
+        } else if (focus != nullptr) {
+            finish();  // the user has moved on
+        }
+    }
+    void on_destroy(wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == text_) finish();
+    }
+    void apply() {
+        if (selection_.first == selection_.second) {
+            if (insertion_point_) text_->SetInsertionPoint(*insertion_point_);
+        } else {
+            text_->SetSelection(selection_.first, selection_.second);
+        }
+    }
+    void finish() {
+        if (done_) return;
+        done_ = true;
+        text_->Unbind(wxEVT_IDLE, &SelectionRestorer::on_idle, this);
+        text_->Unbind(wxEVT_DESTROY, &SelectionRestorer::on_destroy, this);
+        wxTheApp->ScheduleForDestruction(this);
+    }
+
+    wxTextCtrl* text_;
+    std::pair<long, long> selection_;
+    std::optional<long> insertion_point_;
+    bool done_ = false;
+};
+
+}  // namespace
+
 void _restore_focus(wxWindow* control, std::optional<std::pair<long, long>> selection,
                     std::optional<long> insertion_point) {
     if (control == nullptr || control->IsBeingDeleted()) return;
     auto* text = dynamic_cast<wxTextCtrl*>(control);
-    if (text != nullptr && selection && wxWindow::FindFocus() != control)
-        annotations(control).keep_next_selection = true;
     control->SetFocus();
     if (text == nullptr || !selection) return;
     if (selection->first == selection->second) {
@@ -255,6 +322,7 @@ void _restore_focus(wxWindow* control, std::optional<std::pair<long, long>> sele
     } else {
         text->SetSelection(selection->first, selection->second);
     }
+    new SelectionRestorer(text, *selection, insertion_point);
 }
 
 }  // namespace tarnwick

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "access/button_context_help.h"
+#include "access/context_help.h"
 #include "access/help_tables.h"
 #include "access/naming.h"
 #include "access/notify.h"
@@ -109,6 +110,8 @@ void MainFrame::build_menus() {
     help->Append(wxID_ABOUT, "&About Tarnwick");
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { on_options(); }, wxID_PREFERENCES);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { open_user_guide(this, *prompts_); }, wxID_HELP);
 
     auto* bar = new wxMenuBar;
     bar->Append(options, "&Options");
@@ -117,7 +120,7 @@ void MainFrame::build_menus() {
 
     // These commands arrive with their own features; until then they are
     // visibly unavailable rather than doing nothing.
-    for (int id : {int(wxID_HELP), command_centre, updates, account, int(wxID_ABOUT)}) {
+    for (int id : {command_centre, updates, account, int(wxID_ABOUT)}) {
         bar->Enable(id, false);
     }
 }
@@ -144,9 +147,7 @@ void MainFrame::build_contents() {
 
     auto* shared = new wxBoxSizer(wxVERTICAL);
     context_message =
-        name(new wxStaticText(panel, wxID_ANY,
-                              "F1: User Guide. Shift+F1: control help. Control+Shift+C: Command Centre."),
-             "Help shortcuts");
+        name(new wxStaticText(panel, wxID_ANY, "F1: User Guide. Shift+F1: control help."), "Help shortcuts");
     shared->Add(context_message, 0, wxEXPAND | wxALL, 5);
 
     status = name(new wxStaticText(panel, wxID_ANY, wx(status_message_)), "Status summary");

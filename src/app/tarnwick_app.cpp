@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "access/context_help.h"
 #include "access/window_identity.h"
 #include "app/main_frame.h"
 #include "platform/screen_reader_speech.h"
@@ -21,6 +22,8 @@ bool TarnwickApp::OnInit() {
     delete wxLog::SetActiveTarget(new wxLogStderr);
 
     install_window_identity(*this);
+    context_help_filter = new GlobalContextHelpFilter();
+    wxEvtHandler::AddFilter(context_help_filter);
     platform::install_screen_reader_speech();
 
     auto* frame = new MainFrame(auto_start_);
@@ -37,6 +40,7 @@ int TarnwickApp::OnExit() {
 void TarnwickApp::remove_event_filters() {
     if (context_help_filter) {
         wxEvtHandler::RemoveFilter(context_help_filter);
+        delete context_help_filter;
         context_help_filter = nullptr;
     }
     remove_window_identity(*this);

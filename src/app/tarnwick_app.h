@@ -18,7 +18,8 @@ public:
 
     bool auto_start() const { return auto_start_; }
 
-    // Application-wide filter for the help keys; empty while not registered.
+    // Application-wide filter for the help keys, owned while registered;
+    // empty while not registered.
     wxEventFilter* context_help_filter = nullptr;
 
 private:

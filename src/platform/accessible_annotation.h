@@ -29,6 +29,10 @@ NativeHandle accessible_handle(wxWindow* control);
 void set_window_accessible_name(NativeHandle handle, const std::string& name);
 void clear_window_accessible_name(NativeHandle handle);
 
+// The description assistive technology reads after the name; an empty text
+// leaves none (not even the tooltip). Throws AnnotationError when refused.
+void set_window_accessible_description(NativeHandle handle, const std::string& description);
+
 // `shortcut` is the full text such as "Alt+B". `label` is the handle of the
 // visible label that carries the control's mnemonic (nullptr for a control
 // whose own caption carries it, such as a button); on GTK the shortcut reaches

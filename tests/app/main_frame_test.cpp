@@ -59,8 +59,8 @@ TEST_F(MainFrameTest, StartsWithTitleSectionsAndSharedArea) {
     EXPECT_EQ(frame->notebook->GetSelection(), 0);
     EXPECT_EQ(text(frame->notebook->GetName()), "Main sections");
 
-    EXPECT_EQ(text(frame->context_message->GetLabel()),
-              "F1: User Guide. Shift+F1: control help. Control+Shift+C: Command Centre.");
+    // Names only the keys that work.
+    EXPECT_EQ(text(frame->context_message->GetLabel()), "F1: User Guide. Shift+F1: control help.");
     EXPECT_EQ(text(frame->context_message->GetName()), "Help shortcuts");
     EXPECT_EQ(text(frame->status->GetLabel()), "Ready.");
     EXPECT_EQ(frame->status_message(), "Ready.");
@@ -89,7 +89,8 @@ TEST_F(MainFrameTest, MenusOfferEveryCommandAndDisableThoseNotYetAvailable) {
     std::vector<std::string> help_items;
     for (wxMenuItem* item : bar->GetMenu(1)->GetMenuItems()) {
         help_items.push_back(text(item->GetItemLabel()));
-        EXPECT_FALSE(item->IsEnabled()) << help_items.back();
+        // The User Guide opens (or says why it cannot); the rest arrive later.
+        EXPECT_EQ(item->IsEnabled(), item->GetId() == wxID_HELP) << help_items.back();
     }
     EXPECT_EQ(help_items, (std::vector<std::string>{
                               "&User Guide\tF1", "&Command Centre...\tCtrl+Shift+C", "Check for up&dates...",

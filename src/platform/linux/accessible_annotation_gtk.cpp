@@ -81,6 +81,18 @@ void clear_window_accessible_name(NativeHandle handle) {
     }
 }
 
+void set_window_accessible_description(NativeHandle handle, const std::string& description) {
+    AtkObject* accessible = accessible_of(handle);
+    // A description of its own also keeps GTK from offering the tooltip,
+    // which holds the whole help text, in its place.
+    atk_object_set_description(accessible, description.c_str());
+    const char* now = atk_object_get_description(accessible);
+    if (now == nullptr || description != now) {
+        throw AnnotationError("The accessible " + std::string(G_OBJECT_TYPE_NAME(accessible)) +
+                              " kept another description.");
+    }
+}
+
 void set_window_accessible_shortcut(NativeHandle handle, const std::string& shortcut, NativeHandle label) {
     GtkWidget* widget = widget_of(handle);
     const guint keyval = mnemonic_keyval(shortcut);
