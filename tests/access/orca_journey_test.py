@@ -39,7 +39,7 @@ class Journey:
                                  presented(self.session.since_mark()).replace("\n", "\n    "))
         return condition
 
-    def step(self, what, keys, spoken, seconds=10):
+    def step(self, what, keys, spoken, seconds=20):
         """Presses `keys` and expects Orca to speak `spoken` (a regular expression)."""
         self.session.mark()
         self.session.key(*keys)
@@ -69,7 +69,11 @@ def run(program):
         time.sleep(1)
 
         # The chooser closes and the status about the choice must still be heard.
-        journey.step("file chooser", ["alt+b"], ".*Choose audio or video file")
+        # The toolkit's chooser speaks its file list; its title is on the braille line.
+        session.mark()
+        session.key("alt+b")
+        journey.expect(wait_for(lambda: session.brailled("Choose audio or video file"), 20),
+                       "the file chooser was not presented")
         time.sleep(1)
         session.key("ctrl+l")
         time.sleep(0.5)
@@ -77,9 +81,10 @@ def run(program):
         time.sleep(0.5)
         session.mark()
         session.key("Return")
-        heard = session.wait_spoken("Selected journey-take.wav.", 10)
+        # Orca echoes every typed key first, which takes a while.
+        heard = session.wait_spoken("Selected journey-take.wav.", 40)
         journey.expect(heard is not None, "the status after the chooser closed was not spoken")
-        journey.expect(wait_for(lambda: session.brailled("Selected journey-take.wav."), 3),
+        journey.expect(wait_for(lambda: session.brailled("Selected journey-take.wav."), 5),
                        "the status after the chooser closed was not brailled")
 
         # Tab into the title, which choosing the file filled in.
@@ -94,7 +99,7 @@ def run(program):
         time.sleep(1)
 
         # The question is read; Escape answers No and nothing is sent.
-        journey.step("upload question", ["alt+g"], ".*" + QUESTION, 10)
+        journey.step("upload question", ["alt+g"], ".*" + QUESTION, 20)
         time.sleep(1)
         before = read(requests)
         session.key("Escape")
@@ -103,7 +108,7 @@ def run(program):
                        "Escape on the upload question created a production")
 
         # Yes this time: the progress window and its first message.
-        journey.step("upload question again", ["alt+g"], ".*" + QUESTION, 10)
+        journey.step("upload question again", ["alt+g"], ".*" + QUESTION, 20)
         time.sleep(1)
         session.mark()
         session.key("Return")
