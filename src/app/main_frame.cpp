@@ -328,10 +328,12 @@ void MainFrame::on_download() {
     std::string file_name = text_member(output, "filename");
     if (file_name.empty()) file_name = "output";
 
-    // The chooser is offered a plain local name: the service's text may hold
-    // folder parts or be longer than a file name can be.
-    auto destination = prompts().save_file(this, "Save completed output", session_.output_folder,
-                                           safe_file_name(file_name), "");
+    // The chooser is offered a plain local name that is still free (every
+    // output may already have been downloaded there): the service's text may
+    // hold folder parts or be longer than a file name can be.
+    const std::string proposed = safe_output_path(session_.output_folder, file_name).filename().string();
+    auto destination =
+        prompts().save_file(this, "Save completed output", session_.output_folder, proposed, "");
     if (!destination) return;
     if (std::filesystem::exists(*destination)) {
         set_status(

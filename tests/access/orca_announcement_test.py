@@ -8,11 +8,11 @@ Orca's debug log: each message must be spoken (SPEECH OUTPUT) and brailled
 
 Usage: orca_announcement_test.py PROGRAM.
 """
-import os
 import sys
 import time
 
-from orca_harness import OrcaSession, nested, presented, run_nested, wait_for
+import orca_harness
+from orca_harness import OrcaSession, presented, wait_for
 
 MESSAGES = ["Upload finished for production one.", "Processing complete. Three files downloaded."]
 
@@ -80,15 +80,5 @@ def run(program):
         session.close()
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    program = os.path.abspath(sys.argv[1])
-    if not nested():
-        return run_nested(__file__, [program])
-    return run(program)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(orca_harness.main(__file__, __doc__, run))

@@ -15,12 +15,12 @@ Asserts on Orca's SPEECH OUTPUT and BRAILLE LINE lines, and prints them.
 Usage: orca_context_help_test.py PROGRAM. Runs itself inside its own xvfb-run
 and dbus-run-session so that Orca sees no other test's windows.
 """
-import os
 import re
 import sys
 import time
 
-from orca_harness import OrcaSession, nested, presented, read, run_nested, wait_for
+import orca_harness
+from orca_harness import OrcaSession, presented, read, wait_for
 
 PROCESSING_BRIEF = ("Opens the choices for background sound, voice tone, balance between speakers and "
                     "overall loudness.")
@@ -179,15 +179,5 @@ def run(program):
         session.close()
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    program = os.path.abspath(sys.argv[1])
-    if not nested():
-        return run_nested(__file__, [program])
-    return run(program)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(orca_harness.main(__file__, __doc__, run))

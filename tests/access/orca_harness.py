@@ -144,3 +144,15 @@ def run_nested(script, arguments):
 
 def nested():
     return os.environ.get(NESTED) == "1"
+
+
+def main(script, usage, run):
+    """The command line of an Orca test, `script PROGRAM`: runs itself again
+    inside a private display, then `run(program)`; gives the exit status."""
+    if len(sys.argv) != 2:
+        print(usage, file=sys.stderr)
+        return 2
+    program = os.path.abspath(sys.argv[1])
+    if not nested():
+        return run_nested(script, [program])
+    return run(program)

@@ -22,7 +22,8 @@ import re
 import sys
 import time
 
-from orca_harness import OrcaSession, nested, presented, read, run_nested, wait_for
+import orca_harness
+from orca_harness import OrcaSession, presented, read, wait_for
 
 QUESTION = "The app will upload"
 
@@ -139,15 +140,5 @@ def run(program):
         session.close()
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    program = os.path.abspath(sys.argv[1])
-    if not nested():
-        return run_nested(__file__, [program])
-    return run(program)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(orca_harness.main(__file__, __doc__, run))

@@ -71,6 +71,19 @@ TEST_F(DownloadTest, TheChooserIsOfferedOnlyASafeLastComponent) {
     }
 }
 
+// Every output may already sit in the outputs folder from the automatic
+// download: the chooser proposes the next free name, never the taken one.
+TEST_F(DownloadTest, TheChooserProposesANameThatIsStillFree) {
+    std::filesystem::create_directories(frame->session().output_folder);
+    std::ofstream(frame->session().output_folder / "episode.mp3") << "downloaded before";
+    frame->session().outputs[0]["filename"] = "episode.mp3";
+    frame->output_list->SetSelection(0);
+    prompts->path_answers.push_back(std::nullopt);
+    frame->on_download();
+    ASSERT_EQ(prompts->asked.size(), 1u);
+    EXPECT_EQ(prompts->asked[0].text, (frame->session().output_folder / "episode (2).mp3").string());
+}
+
 TEST_F(DownloadTest, NothingSelectedAsksForASelection) {
     frame->session().outputs.clear();
     frame->output_list->Set(
