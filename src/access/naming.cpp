@@ -58,14 +58,20 @@ void clear_name_on_destroy(wxWindowDestroyEvent& event) {
     event.Skip();
 }
 
-// Selects the whole text when the focus comes from the keyboard; a click keeps
-// the caret where the user put it. The selection is made once the focus event
-// has been delivered: made inside it, the screen reader hears the selection
+// Selects the whole text when the keyboard moves the focus here from another
+// control of the same window; a click keeps the caret where the user put it,
+// and a window that becomes active again (after a dialog or another program)
+// keeps the selection it had. The selection is made once the focus event has
+// been delivered: made inside it, the screen reader hears the selection
 // before the focus and drops the field's name.
 void select_on_focus(wxFocusEvent& event) {
     event.Skip();
     auto* text = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
     if (text == nullptr || !text->IsEditable()) return;
+    const wxWindow* previous = event.GetWindow();
+    if (previous == nullptr || previous == text ||
+        wxGetTopLevelParent(const_cast<wxWindow*>(previous)) != wxGetTopLevelParent(text))
+        return;
     const wxMouseState mouse = wxGetMouseState();
     if (mouse.LeftIsDown() || mouse.RightIsDown()) return;
     text->CallAfter([text] {
@@ -242,13 +248,17 @@ std::vector<long> selected_indices(wxWindow* list_control) {
     return indices;
 }
 
+void raise_when_shown(wxWindow* window) {
+    window->Bind(wxEVT_SHOW, [window](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown()) window->Raise();
+    });
+}
+
 void present_as_dialog(wxDialog* dialog, platform::WindowRole role) {
     dialog->SetName(wxString());
     platform::set_window_role(dialog, role);
-    dialog->Bind(wxEVT_SHOW, [dialog](wxShowEvent& event) {
-        event.Skip();
-        if (event.IsShown()) dialog->Raise();
-    });
+    raise_when_shown(dialog);
 }
 
 wxStaticText* introduction_text(wxStaticText* text) {

@@ -75,6 +75,11 @@ std::vector<long> selected_indices(wxWindow* list_control);
 // ids; the caller places the returned sizer (owned by whatever holds it).
 wxStdDialogButtonSizer* dialog_buttons(wxDialog* dialog, wxWindow* parent);
 
+// Brings `window` to the front each time it is shown: only an active window
+// is presented by a screen reader, and without a window manager a new window
+// does not become active by itself.
+void raise_when_shown(wxWindow* window);
+
 // Gives a dialog an empty toolkit name, so that its title is what a screen
 // reader reads, presents it as a dialog (or an alert) rather than a plain
 // frame, and brings it to the front when it is shown: only an active window

@@ -29,7 +29,11 @@ ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& title, Worke
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(560, 240)),
       worker_(std::move(worker)),
       pulse_timer_(this) {
-    present_as_dialog(this);
+    // Left a plain window rather than a dialog: the screen reader prefixes
+    // every notification inside a dialog with the dialog's name, which would
+    // precede each progress message.
+    SetName(wxString());
+    raise_when_shown(this);
     auto* panel = new wxPanel(this);
     panel->SetName(wxString());
     auto* layout = new wxBoxSizer(wxVERTICAL);

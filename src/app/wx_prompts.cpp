@@ -4,6 +4,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 
+#include "access/naming.h"
 #include "app/message_box.h"
 
 namespace tarnwick {
@@ -25,10 +26,7 @@ std::filesystem::path to_path(const wxString& text) {
 // The toolkit's choosers, brought to the front when shown like our own
 // dialogs, so that the screen reader presents them.
 int show_chooser(wxDialog& chooser) {
-    chooser.Bind(wxEVT_SHOW, [&chooser](wxShowEvent& event) {
-        event.Skip();
-        if (event.IsShown()) chooser.Raise();
-    });
+    raise_when_shown(&chooser);
     return chooser.ShowModal();
 }
 

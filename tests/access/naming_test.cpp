@@ -161,7 +161,10 @@ TEST_F(NamingTest, SelectOnFocusOnlyForEditableFieldsAndOnlyFromTheKeyboard) {
     const ControlAnnotations* read_only_record = find_annotations(read_only);
     EXPECT_TRUE(read_only_record != nullptr && !read_only_record->_select_on_focus_bound);
 
+    // From another control of the window, as Tab moves it.
     frame->Raise();
+    read_only->SetFocus();
+    ASSERT_TRUE(testing::pump_events_until([&] { return wxWindow::FindFocus() == read_only; }));
     editable->SetSelection(0, 0);
     editable->SetFocus();
     long from = -1, to = -1;

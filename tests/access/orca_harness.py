@@ -88,7 +88,8 @@ class OrcaSession:
         self.orca = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "orca_line_buffered.py"),
                                       "--debug-file=" + self.log], env=self.env, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
-        if not wait_for(lambda: "About to launch Orca" in read(self.log), 30):
+        # A loaded machine (the rest of the test run beside it) slows its start.
+        if not wait_for(lambda: "About to launch Orca" in read(self.log), 90):
             raise RuntimeError("Orca did not start:\n" + read(self.log)[-3000:])
         time.sleep(2)
 

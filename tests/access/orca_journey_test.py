@@ -11,7 +11,7 @@ what Orca spoke and brailled at each step:
 - the upload question's text is spoken when it opens, and Escape on it sends
   nothing to the service;
 - the first progress message is spoken within 2 seconds of the progress
-  window opening;
+  window opening, and no progress message is preceded by the window's name;
 - "Production complete..." is spoken in full and is still on the braille
   display after the focus moved to Available outputs.
 
@@ -120,6 +120,10 @@ def run(program):
 
         # The end: spoken in full, and still in braille after the focus moved.
         complete = session.wait_spoken(r"Production complete\. 1 output saved automatically in [^']*\.", 90)
+        during = session.since_mark()
+        first = during.find("SPEECH OUTPUT: 'Creating the Auphonic production.'")
+        journey.expect(first >= 0 and "SPEECH OUTPUT: 'Singletrack production progress" not in during[first:],
+                       "progress messages were preceded by the progress window's name")
         if journey.expect(complete is not None, "the completion message was not spoken in full"):
             time.sleep(2)
             braille = [l for l in session.since_mark().splitlines() if "BRAILLE LINE" in l]
