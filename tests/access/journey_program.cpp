@@ -41,7 +41,8 @@ public:
         session.service_endpoint = {service_->api_base(), service_->ca_file().string()};
         session.output_folder = work / "outputs";
         session.input_folder = work / "recordings";
-        session.poll_wait_step = std::chrono::milliseconds(100);
+        // Long enough for the progress messages to be heard before the window closes.
+        session.poll_wait_step = std::chrono::milliseconds(300);
         session.api_key = "journey-key";
         frame->CallAfter(
             [frame] { frame->load_all_presets(tarnwick::PresetTarget::singletrack, std::nullopt, true); });

@@ -39,8 +39,11 @@ def read(path):
 
 
 def other_orcas():
-    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True, text=True)
-    return [p for p in found.stdout.split() if p]
+    """Orca processes of this user, the ones our tests start through
+    orca_line_buffered.py included: two at once stall each other."""
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-f", r"(^|/)orca( |$)|orca_line_buffered\.py"],
+                           capture_output=True, text=True)
+    return [p for p in found.stdout.split() if p and int(p) != os.getpid()]
 
 
 def stop(process):
@@ -85,12 +88,17 @@ class OrcaSession:
         # Orca refuses to start while another Orca of this user runs (another test session).
         if not wait_for(lambda: not other_orcas(), 120, 1):
             raise RuntimeError("another Orca of this user kept running")
-        self.orca = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "orca_line_buffered.py"),
-                                      "--debug-file=" + self.log], env=self.env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        # A loaded machine (the rest of the test run beside it) slows its start.
-        if not wait_for(lambda: "About to launch Orca" in read(self.log), 90):
-            raise RuntimeError("Orca did not start:\n" + read(self.log)[-3000:])
+        # Orca now and then stalls while it starts on a loaded machine (the
+        # rest of the test run beside it); a second start gets through.
+        for attempt in (1, 2):
+            self.orca = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "orca_line_buffered.py"),
+                                          "--debug-file=" + self.log], env=self.env, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
+            if wait_for(lambda: "About to launch Orca" in read(self.log), 60):
+                break
+            stop(self.orca)
+            if attempt == 2:
+                raise RuntimeError("Orca did not start:\n" + read(self.log)[-3000:])
         time.sleep(2)
 
     def start_program(self, argv):
@@ -149,11 +157,20 @@ def nested():
 
 def main(script, usage, run):
     """The command line of an Orca test, `script PROGRAM`: runs itself again
-    inside a private display, then `run(program)`; gives the exit status."""
+    inside a private display, starts Orca, then `run(session, program)`;
+    gives the exit status."""
     if len(sys.argv) != 2:
         print(usage, file=sys.stderr)
         return 2
     program = os.path.abspath(sys.argv[1])
     if not nested():
         return run_nested(script, [program])
-    return run(program)
+    session = OrcaSession()
+    try:
+        session.start_orca()
+        return run(session, program)
+    except RuntimeError as error:
+        print(error, file=sys.stderr)
+        return 1
+    finally:
+        session.close()
