@@ -666,6 +666,11 @@ void FakeAuphonic::set_production(const std::string& uuid, json record) {
     impl_->productions[uuid] = std::move(record);
 }
 
+std::vector<std::string> FakeAuphonic::production_uuids() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->production_order;
+}
+
 bool FakeAuphonic::has_production(const std::string& uuid) const {
     std::lock_guard lock(impl_->mutex);
     return impl_->productions.count(uuid) > 0;

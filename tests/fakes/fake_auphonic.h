@@ -104,6 +104,8 @@ public:
     nlohmann::json production(const std::string& uuid) const;
     void set_production(const std::string& uuid, nlohmann::json record);
     bool has_production(const std::string& uuid) const;
+    // The identifiers of the stored productions, oldest first.
+    std::vector<std::string> production_uuids() const;
     nlohmann::json preset(const std::string& uuid) const;
     // Output file size for requests like POST output_files (default 1000 bytes).
     void set_output_size(std::uint64_t size);
