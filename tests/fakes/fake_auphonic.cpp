@@ -167,6 +167,10 @@ struct FakeAuphonic::Impl {
         for (std::size_t i = 0; i < faults.size(); ++i) {
             ScriptedFault& scripted = faults[i];
             if (scripted.route != method + " " + path) continue;
+            if (scripted.fault.pass_first > 0) {
+                --scripted.fault.pass_first;
+                return std::nullopt;  // this request is served normally
+            }
             Fault fault = scripted.fault;
             if (fault.lasting.count() > 0) {
                 if (!scripted.first_hit) scripted.first_hit = now;
