@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 class wxDialog;
 class wxWindow;
@@ -31,6 +32,12 @@ public:
     virtual std::optional<std::filesystem::path> open_file(wxWindow* parent, const std::string& title,
                                                            const std::filesystem::path& folder,
                                                            const std::string& wildcard) = 0;
+    // An open chooser for several existing files; the paths in the chooser's
+    // order, or nothing when cancelled.
+    virtual std::optional<std::vector<std::filesystem::path>> open_files(wxWindow* parent,
+                                                                         const std::string& title,
+                                                                         const std::filesystem::path& folder,
+                                                                         const std::string& wildcard) = 0;
     virtual std::optional<std::filesystem::path> choose_folder(wxWindow* parent, const std::string& title,
                                                                const std::filesystem::path& folder) = 0;
     // Shows one of the program's own dialogs modally and returns its modal

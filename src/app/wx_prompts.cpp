@@ -97,6 +97,21 @@ std::optional<std::filesystem::path> WxPrompts::open_file(wxWindow* parent, cons
     return to_path(dialog.GetPath());
 }
 
+std::optional<std::vector<std::filesystem::path>> WxPrompts::open_files(wxWindow* parent,
+                                                                        const std::string& title,
+                                                                        const std::filesystem::path& folder,
+                                                                        const std::string& wildcard) {
+    wxFileDialog dialog(parent, to_wx(title), to_wx(folder), wxString(),
+                        wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : to_wx(wildcard),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
+    if (show_chooser(dialog) != wxID_OK) return std::nullopt;
+    wxArrayString chosen;
+    dialog.GetPaths(chosen);
+    std::vector<std::filesystem::path> paths;
+    for (const wxString& path : chosen) paths.push_back(to_path(path));
+    return paths;
+}
+
 std::optional<std::filesystem::path> WxPrompts::choose_folder(wxWindow* parent, const std::string& title,
                                                               const std::filesystem::path& folder) {
     // Only an existing folder can be chosen: a mistyped name never becomes a

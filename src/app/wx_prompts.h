@@ -16,6 +16,9 @@ public:
     std::optional<std::filesystem::path> open_file(wxWindow* parent, const std::string& title,
                                                    const std::filesystem::path& folder,
                                                    const std::string& wildcard) override;
+    std::optional<std::vector<std::filesystem::path>> open_files(wxWindow* parent, const std::string& title,
+                                                                 const std::filesystem::path& folder,
+                                                                 const std::string& wildcard) override;
     std::optional<std::filesystem::path> choose_folder(wxWindow* parent, const std::string& title,
                                                        const std::filesystem::path& folder) override;
     int show_modal(wxDialog& dialog) override;

@@ -1,13 +1,204 @@
 #include "sections/batch_page.h"
 
+#include <wx/button.h>
+#include <wx/sizer.h>
+
+#include <any>
+
+#include "access/naming.h"
+#include "access/readable_list.h"
+#include "access/reading_dialog.h"
+#include "app/data/preferences.h"
+#include "app/progress_dialog.h"
+#include "dialogs/output_dialog.h"
+#include "dialogs/output_formats.h"
+#include "dialogs/processing_dialog.h"
+#include "productions/batch_files.h"
+#include "productions/batch_run.h"
+#include "sections/input_folder.h"
+#include "sections/preflight.h"
+#include "sections/section_host.h"
+#include "sections/session.h"
+
 namespace tarnwick {
 
+namespace {
+
+const char* const MEDIA_FILES =
+    "Media files|*.wav;*.mp3;*.m4a;*.mp4;*.flac;*.ogg;*.opus;*.aac;*.aiff;*.wma;*.webm|All files|*.*";
+
+}  // namespace
+
 BatchPage::BatchPage(wxWindow* parent, SectionHost& host) : Section(parent, host, SectionKind::batch) {
-    presets_ = add_preset_area(PresetSection::batch, [this] { return output_.has_value(); });
+    presets_ = add_preset_area(PresetSection::batch, [this] { return choices_.output.has_value(); });
+
+    batch_list_ = new ReadableList(this, "Batch files", {{"File name", 700}});
+    batch_list_->SetMinSize(wxSize(-1, 160));
+    GetSizer()->Add(batch_list_, 1, wxEXPAND | wxALL, 5);
+    add_batch_ = add_button("Browse for batch audio or video files");
+    remove_batch_ = add_button("Remove selected batch files");
+    batch_processing_ = add_button("Batch processing settings");
+    batch_output_ = add_button("Batch output settings");
+    start_batch_ = add_button("Start batch processing");
+
+    add_batch_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_add_batch_files(); });
+    remove_batch_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_remove_batch_files(); });
+    batch_processing_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_batch_processing(); });
+    batch_output_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_batch_output(); });
+    start_batch_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_start_batch(); });
+
+    for (char letter : {'L', 'B', 'X', 'S', 'F', 'G'}) {
+        set_control_shortcut(shortcut_target(letter), std::string("Alt+") + letter);
+    }
+    FitInside();
+}
+
+wxButton* BatchPage::add_button(const std::string& label) {
+    auto* button = name(new wxButton(this, wxID_ANY, wxString::FromUTF8(label)), label);
+    GetSizer()->Add(button, 0, wxEXPAND | wxALL, 5);
+    return button;
 }
 
 wxWindow* BatchPage::shortcut_target(char letter) const {
-    return preset_area_target(presets_, letter);
+    if (wxWindow* target = preset_area_target(presets_, letter)) return target;
+    switch (letter) {
+        case 'L':
+            return batch_list_;
+        case 'B':
+            return add_batch_;
+        case 'X':
+            return remove_batch_;
+        case 'S':
+            return batch_processing_;
+        case 'F':
+            return batch_output_;
+        case 'G':
+            return start_batch_;
+        default:
+            return nullptr;
+    }
+}
+
+void BatchPage::refresh_batch_files() {
+    std::vector<std::string> names;
+    names.reserve(choices_.files.size());
+    for (const auto& file : choices_.files) names.push_back(file.filename().string());
+    batch_list_->set_rows(names);
+}
+
+void BatchPage::on_add_batch_files() {
+    auto chosen = host().prompts().open_files(&host().window(), "Choose files for batch processing",
+                                              input_start_folder(host().session().input_folder), MEDIA_FILES);
+    if (!chosen) return;
+    add_batch_files(choices_.files, *chosen);
+    refresh_batch_files();
+    host().set_status(batch_ready_message(choices_.files.size()));
+    batch_list_->SetFocus();
+    remember_input_folder(host(), *chosen);
+}
+
+void BatchPage::on_remove_batch_files() {
+    const std::vector<long> rows = batch_list_->selected_rows();
+    if (rows.empty()) {
+        host().set_status("Select one or more batch files with Control+Space first.", true);
+        batch_list_->SetFocus();
+        return;
+    }
+    const std::size_t removed = remove_batch_files(choices_.files, rows);
+    refresh_batch_files();
+    host().set_status(batch_removed_message(removed, choices_.files.size()));
+    batch_list_->SetFocus();
+}
+
+void BatchPage::on_batch_processing() {
+    const std::optional<PresetRecord> preset = chosen_preset(presets_.choice);
+    std::optional<nlohmann::json> settings;
+    {
+        ProcessingDialog dialog(&host().window(), "Batch processing settings", choices_.algorithms,
+                                preset ? &*preset : nullptr, host().prompts());
+        settings = dialog.values();
+    }
+    if (!settings) return;
+    choices_.algorithms = *settings;
+    host().set_status(
+        "Batch processing choices saved for this session. They will apply to every file in the batch.");
+}
+
+void BatchPage::on_batch_output() {
+    std::optional<OutputChoice> choice;
+    {
+        OutputDialog dialog(&host().window(), choices_.output, host().prompts(), "Batch output settings");
+        choice = dialog.values();
+    }
+    if (!choice) return;
+    choices_.output = choice->spec;
+    if (!choices_.output) {
+        host().set_status("Batch output settings saved. Using preset outputs.");
+    } else {
+        host().set_status("Batch output override saved: " + output_format_label(choices_.output) + ".");
+    }
+}
+
+void BatchPage::on_start_batch() {
+    SectionHost& host = this->host();
+    const std::optional<PresetRecord> preset = chosen_preset(presets_.choice);
+    if (!preset) {
+        host.set_status("Choose one batch preset from the presets list.", true);
+        presets_.choice->SetFocus();
+        return;
+    }
+    if (choices_.files.empty()) {
+        host.set_status("Browse for at least one batch file.", true);
+        add_batch_->SetFocus();
+        return;
+    }
+    if (const auto missing = missing_batch_files(choices_.files); !missing.empty()) {
+        host.set_status(missing_batch_files_message(missing), true);
+        batch_list_->SetFocus();
+        return;
+    }
+    if (!preflight(host, batch_upload_description(choices_.files.size()))) {
+        host.set_status("Batch upload cancelled before any file was sent.");
+        return;
+    }
+    std::shared_ptr<AuphonicClient> service;
+    try {
+        service = host.client();
+    } catch (const AuphonicError& error) {
+        host.set_status(error.what(), true);
+        return;
+    }
+
+    // Everything the worker reads is copied here, on the GUI thread.
+    BatchRequest request{choices_.files, preset->uuid, choices_.algorithms, choices_.output};
+    const std::size_t requested = request.files.size();
+    const Session& session = host.session();
+    const std::filesystem::path output_folder = session.output_folder;
+    const auto wait_step = session.poll_wait_step;
+    Worker worker = [service, request = std::move(request), output_folder, wait_step](
+                        const CancelFlag& cancel, const ProgressUpdate& update) -> std::any {
+        return run_batch(*service, request, cancel, update, output_folder, wait_step);
+    };
+    std::exception_ptr error;
+    std::any result;
+    {
+        ProgressDialog dialog(&host.window(), "Batch processing progress", std::move(worker));
+        dialog.run();
+        error = dialog.error();
+        result = dialog.result();
+    }
+    const BatchResult* outcome = std::any_cast<BatchResult>(&result);
+    if (error || outcome == nullptr) {
+        host.set_status(error ? error_message(error) : "The batch ended without a result.", true);
+        return;
+    }
+    host.set_status(batch_summary(*outcome, output_folder));
+    {
+        ReadingDialog report(&host.window(), "Batch processing report",
+                             format_batch_report(requested, *outcome));
+        host.prompts().show_modal(report);
+    }
+    start_batch_->SetFocus();
 }
 
 }  // namespace tarnwick

@@ -1,15 +1,33 @@
 #pragma once
 
-// The Batch section: separate recordings that share one set of choices. For
-// now it holds its preset area only. GUI thread only.
+// The Batch section: separate recordings that share one preset and one set of
+// processing and output choices, each processed as its own production. GUI
+// thread only.
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <vector>
 
 #include "sections/preset_area.h"
 #include "sections/section.h"
 
+class wxButton;
+
 namespace tarnwick {
+
+class ReadableList;
+
+// What the user has chosen for the next batch run; kept for the whole run of
+// the program, never written to disk, and never cleared by a run.
+struct BatchChoices {
+    // No two equal when letter case is ignored.
+    std::vector<std::filesystem::path> files;
+    // Custom processing; empty leaves everything to the preset.
+    nlohmann::json algorithms = nlohmann::json::object();
+    // Output override; empty uses the preset's output files.
+    std::optional<nlohmann::json> output;
+};
 
 // The second page of the main window. Owned by the notebook; `host` outlives it.
 class BatchPage : public Section {
@@ -19,10 +37,29 @@ public:
     wxWindow* shortcut_target(char letter) const override;
     PresetChoice* preset_choice() const override { return presets_.choice; }
 
+    const BatchChoices& choices() const { return choices_; }
+    ReadableList* file_list() const { return batch_list_; }
+
+    // The handlers of the page's buttons.
+    void on_add_batch_files();
+    void on_remove_batch_files();
+    void on_batch_processing();
+    void on_batch_output();
+    void on_start_batch();
+
 private:
+    wxButton* add_button(const std::string& label);
+    // Shows one row per file, by file name, with nothing selected.
+    void refresh_batch_files();
+
+    BatchChoices choices_;
     PresetArea presets_;
-    // Output override; empty uses the preset's output files.
-    std::optional<nlohmann::json> output_;
+    ReadableList* batch_list_ = nullptr;
+    wxButton* add_batch_ = nullptr;
+    wxButton* remove_batch_ = nullptr;
+    wxButton* batch_processing_ = nullptr;
+    wxButton* batch_output_ = nullptr;
+    wxButton* start_batch_ = nullptr;
 };
 
 }  // namespace tarnwick

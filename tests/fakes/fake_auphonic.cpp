@@ -167,6 +167,10 @@ struct FakeAuphonic::Impl {
         for (std::size_t i = 0; i < faults.size(); ++i) {
             ScriptedFault& scripted = faults[i];
             if (scripted.route != method + " " + path) continue;
+            if (scripted.fault.pass_first > 0) {
+                --scripted.fault.pass_first;
+                return std::nullopt;  // this request is served normally
+            }
             Fault fault = scripted.fault;
             if (fault.lasting.count() > 0) {
                 if (!scripted.first_hit) scripted.first_hit = now;
@@ -664,6 +668,11 @@ void FakeAuphonic::set_production(const std::string& uuid, json record) {
     std::lock_guard lock(impl_->mutex);
     if (impl_->productions.count(uuid) == 0) impl_->production_order.push_back(uuid);
     impl_->productions[uuid] = std::move(record);
+}
+
+std::vector<std::string> FakeAuphonic::production_uuids() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->production_order;
 }
 
 bool FakeAuphonic::has_production(const std::string& uuid) const {

@@ -53,6 +53,8 @@ struct Fault {
     // When set, it hits every matching request from the first hit on until
     // this much time has passed (an outage), whatever `times` says.
     std::chrono::milliseconds lasting{0};
+    // Matching requests served normally before the fault hits.
+    int pass_first = 0;
 
     static Fault reply(int status, const nlohmann::json& body);
     static Fault raw(int status, std::string body, std::string content_type);
@@ -64,6 +66,11 @@ struct Fault {
     // Makes the fault an outage of `length` (see `lasting`).
     Fault& for_a_while(std::chrono::milliseconds length) {
         lasting = length;
+        return *this;
+    }
+    // Lets `requests` matching requests through first.
+    Fault& after(int requests) {
+        pass_first = requests;
         return *this;
     }
     // A 200 reply announcing `bytes` of body and streaming white space until
@@ -104,6 +111,8 @@ public:
     nlohmann::json production(const std::string& uuid) const;
     void set_production(const std::string& uuid, nlohmann::json record);
     bool has_production(const std::string& uuid) const;
+    // The identifiers of the stored productions, oldest first.
+    std::vector<std::string> production_uuids() const;
     nlohmann::json preset(const std::string& uuid) const;
     // Output file size for requests like POST output_files (default 1000 bytes).
     void set_output_size(std::uint64_t size);

@@ -195,7 +195,8 @@ TEST_F(PresetListsTest, RefreshDuringASlowStartupLoadWins) {
     service.set_presets({preset_element("Lecture", "u-lec")});
     press(frame->section(SectionKind::multitrack).shortcut_target('R'));
     const std::string refreshed =
-        "Loaded 1 singletrack preset and 0 multitrack presets. No saved multitrack presets were found; the manual "
+        "Loaded 1 singletrack preset and 0 multitrack presets. No saved multitrack presets were found; the "
+        "manual "
         "settings option is available.";
     ASSERT_EQ(frame->status_message(), refreshed);
 

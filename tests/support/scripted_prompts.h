@@ -1,5 +1,7 @@
 #pragma once
 
+#include <wx/dialog.h>
+
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -7,8 +9,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <wx/dialog.h>
 
 #include "app/prompts.h"
 
@@ -26,6 +26,7 @@ public:
 
     std::deque<Answer> message_answers;
     std::deque<std::optional<std::filesystem::path>> path_answers;
+    std::deque<std::optional<std::vector<std::filesystem::path>>> paths_answers;
     // Each plays the user's part in one of the program's dialogs, which is
     // shown (not modally) while it runs, and returns the modal result.
     std::deque<std::function<int(wxDialog&)>> dialog_answers;
@@ -37,7 +38,8 @@ public:
     }
     std::optional<std::filesystem::path> save_file(wxWindow*, const std::string& title,
                                                    const std::filesystem::path& folder,
-                                                   const std::string& proposed_name, const std::string&) override {
+                                                   const std::string& proposed_name,
+                                                   const std::string&) override {
         asked.push_back({"save", title, (folder / proposed_name).string()});
         return take(path_answers);
     }
@@ -46,6 +48,12 @@ public:
                                                    const std::string&) override {
         asked.push_back({"open", title, folder.string()});
         return take(path_answers);
+    }
+    std::optional<std::vector<std::filesystem::path>> open_files(wxWindow*, const std::string& title,
+                                                                 const std::filesystem::path& folder,
+                                                                 const std::string&) override {
+        asked.push_back({"open several", title, folder.string()});
+        return take(paths_answers);
     }
     std::optional<std::filesystem::path> choose_folder(wxWindow*, const std::string& title,
                                                        const std::filesystem::path& folder) override {

@@ -1,0 +1,110 @@
+#include "productions/batch_run.h"
+
+#include <exception>
+
+#include "productions/counted_text.h"
+
+namespace tarnwick {
+
+namespace {
+
+using nlohmann::json;
+
+// The text entries of a record's list member, in order.
+std::vector<std::string> text_entries(const ProductionRecord& record, const char* key) {
+    std::vector<std::string> texts;
+    if (!record.is_object()) return texts;
+    const auto found = record.find(key);
+    if (found == record.end() || !found->is_array()) return texts;
+    for (const auto& item : *found) {
+        if (item.is_string()) texts.push_back(item.get<std::string>());
+    }
+    return texts;
+}
+
+std::size_t count_entries(const BatchResult& result, const char* key) {
+    std::size_t total = 0;
+    for (const auto& success : result.successes) total += text_entries(success.production, key).size();
+    return total;
+}
+
+}  // namespace
+
+BatchResult run_batch(AuphonicClient& client, const BatchRequest& request, const CancelFlag& cancel,
+                      const ProgressCallback& update, const std::filesystem::path& output_folder,
+                      std::chrono::milliseconds wait_step, std::chrono::milliseconds outage_tolerance) {
+    BatchResult result;
+    const std::size_t count = request.files.size();
+    for (std::size_t index = 0; index < count; ++index) {
+        if (cancel.is_set()) break;
+        const std::filesystem::path& file = request.files[index];
+        const std::string file_name = file.filename().string();
+        update("Batch file " + std::to_string(index + 1) + " of " + std::to_string(count) + ": " + file_name +
+               ".");
+        const std::string title = file.stem().string();
+        CreateProduction create = [&client, &request, title] {
+            return client.create_single(title, request.preset_uuid, request.algorithms, request.output);
+        };
+        UploadRecordings upload = [&client, file](const std::string& uuid, const ProgressCallback& progress) {
+            client.upload_single(uuid, file, progress);
+        };
+        try {
+            std::optional<ProductionRecord> record = process_one(
+                client, create, upload, cancel, update, output_folder, true, wait_step, outage_tolerance);
+            if (record) result.successes.push_back({file_name, std::move(*record)});
+        } catch (const OperationCancelled&) {
+            // A transfer that the cancel request ended: the file was cut short.
+        } catch (const std::exception& error) {
+            result.failures.push_back({file_name, error.what()});
+            update(file_name + " failed. Continuing with the next file.");
+        }
+    }
+    result.cancelled = cancel.is_set();
+    return result;
+}
+
+std::string format_batch_report(std::size_t requested, const BatchResult& result) {
+    std::vector<std::string> lines = {"Batch processing report",
+                                      "",
+                                      "Requested: " + std::to_string(requested),
+                                      "Completed: " + std::to_string(result.successes.size()),
+                                      "Failed: " + std::to_string(result.failures.size()),
+                                      std::string("Cancelled: ") + (result.cancelled ? "Yes" : "No")};
+    if (!result.successes.empty()) {
+        lines.insert(lines.end(), {"", "Completed files"});
+        for (const auto& success : result.successes) {
+            lines.push_back(success.file_name);
+            for (const auto& saved : text_entries(success.production, "_local_downloads"))
+                lines.push_back("Saved: " + saved);
+            for (const auto& failure : text_entries(success.production, "_download_failures"))
+                lines.push_back("Output download failed: " + failure);
+        }
+    }
+    if (!result.failures.empty()) {
+        lines.insert(lines.end(), {"", "Failed files"});
+        for (const auto& failure : result.failures) lines.push_back(failure.file_name + ": " + failure.error);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+std::string batch_summary(const BatchResult& result, const std::filesystem::path& output_folder) {
+    const std::size_t saved = count_entries(result, "_local_downloads");
+    const std::string counts = std::to_string(result.successes.size()) + " completed, " +
+                               std::to_string(result.failures.size()) + " failed, and " +
+                               counted(saved, "output was", "outputs were") + " saved in " +
+                               output_folder.string();
+    if (result.cancelled) return "Batch cancelled safely. " + counts + " before cancellation.";
+    std::string message = "Batch finished. " + counts + ".";
+    if (const std::size_t failed = count_entries(result, "_download_failures"); failed > 0) {
+        message += " " + counted(failed, "output download", "output downloads") + " failed" +
+                   "; details are in the batch report.";
+    }
+    return message;
+}
+
+}  // namespace tarnwick
