@@ -70,6 +70,12 @@ ProcessingDialog::ProcessingDialog(wxWindow* parent, const std::string& title,
     outer->Add(dialog_buttons(this, this), 0, wxEXPAND | wxALL, 8);
     SetSizer(outer);
     Layout();
+    // The toolkit focuses the first choice's inner button without telling the
+    // program, so help keys would find no focused control; focus it ourselves.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown()) CallAfter([this] { choice(ProcessingField::METHOD)->SetFocus(); });
+    });
 }
 
 std::optional<AlgorithmSettings> ProcessingDialog::values() {

@@ -353,5 +353,30 @@ TEST_F(TrackSettingsDialogsTest, KeyboardChangesAChoiceAndAcceptsOrCancels) {
     EXPECT_EQ(testing::run_modal(again, [] { wxUIActionSimulator().Char(WXK_ESCAPE); }), wxID_CANCEL);
 }
 
+// The help keys act on the control the program knows to be focused: each
+// dialog opens with its first choice focused, as far as the program knows.
+TEST_F(TrackSettingsDialogsTest, EachDialogOpensWithItsFirstChoiceFocused) {
+    TrackSettingsDialog mix(nullptr, 1, tracks[0], prompts);
+    ProcessingDialog processing(nullptr, "Processing settings for 1 selected tracks", json::object(), nullptr,
+                                prompts);
+    FinalMixDialog loudness(nullptr, json::object(), nullptr, prompts);
+    const std::vector<std::pair<wxDialog*, wxWindow*>> cases = {
+        {&mix, mix.role_choice},
+        {&processing, processing.choice(F::METHOD)},
+        {&loudness, loudness.measurement_choice},
+    };
+    for (const auto& [dialog, first] : cases) {
+        wxWindow* focused = nullptr;
+        EXPECT_EQ(testing::run_modal(*dialog,
+                                     [&focused] {
+                                         focused = wxWindow::FindFocus();
+                                         wxUIActionSimulator().Char(WXK_ESCAPE);
+                                     }),
+                  wxID_CANCEL)
+            << dialog->GetTitle();
+        EXPECT_EQ(focused, first) << dialog->GetTitle();
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick
