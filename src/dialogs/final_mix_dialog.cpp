@@ -6,6 +6,7 @@
 
 #include "access/naming.h"
 #include "app/prompts.h"
+#include "dialogs/dialog_focus.h"
 #include "dialogs/labeled_choice.h"
 #include "dialogs/processing_choice_text.h"
 
@@ -43,12 +44,7 @@ FinalMixDialog::FinalMixDialog(wxWindow* parent, const AlgorithmSettings& final_
     column->AddStretchSpacer();
     column->Add(dialog_buttons(this, panel), 0, wxEXPAND | wxALL, 8);
     panel->SetSizer(column);
-    // The toolkit focuses the first choice's inner button without telling the
-    // program, so help keys would find no focused control; focus it ourselves.
-    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-        event.Skip();
-        if (event.IsShown()) CallAfter([this] { measurement_choice->SetFocus(); });
-    });
+    focus_when_shown(this, measurement_choice);
 
     measurement_choice->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { on_measurement_changed(); });
     on_measurement_changed();

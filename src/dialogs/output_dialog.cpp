@@ -10,6 +10,7 @@
 #include "access/help_topics.h"
 #include "access/naming.h"
 #include "app/prompts.h"
+#include "dialogs/dialog_focus.h"
 #include "dialogs/labeled_choice.h"
 #include "dialogs/output_formats.h"
 
@@ -65,6 +66,7 @@ OutputDialog::OutputDialog(wxWindow* parent, const OutputSpec& initial, Prompts&
     panel->SetSizer(column);
 
     format_choice->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { on_format_changed(); });
+    focus_when_shown(this, format_choice);
     on_format_changed();
     if (initial && initial->is_object() && bitrate_choice->IsEnabled()) {
         const auto saved = initial->find("bitrate");

@@ -6,6 +6,7 @@
 
 #include "access/naming.h"
 #include "app/prompts.h"
+#include "dialogs/dialog_focus.h"
 #include "dialogs/labeled_choice.h"
 
 namespace tarnwick {
@@ -53,12 +54,7 @@ TrackSettingsDialog::TrackSettingsDialog(wxWindow* parent, std::size_t selected_
     column->AddStretchSpacer();
     column->Add(dialog_buttons(this, panel), 0, wxEXPAND | wxALL, 8);
     panel->SetSizer(column);
-    // The toolkit focuses the first choice's inner button without telling the
-    // program, so help keys would find no focused control; focus it ourselves.
-    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-        event.Skip();
-        if (event.IsShown()) CallAfter([this] { role_choice->SetFocus(); });
-    });
+    focus_when_shown(this, role_choice);
 }
 
 std::optional<MixSettings> TrackSettingsDialog::values() {

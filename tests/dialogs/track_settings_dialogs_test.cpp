@@ -360,10 +360,12 @@ TEST_F(TrackSettingsDialogsTest, EachDialogOpensWithItsFirstChoiceFocused) {
     ProcessingDialog processing(nullptr, "Processing settings for 1 selected tracks", json::object(), nullptr,
                                 prompts);
     FinalMixDialog loudness(nullptr, json::object(), nullptr, prompts);
+    OutputDialog output(nullptr, std::nullopt, prompts, "Final mix output settings");
     const std::vector<std::pair<wxDialog*, wxWindow*>> cases = {
         {&mix, mix.role_choice},
         {&processing, processing.choice(F::METHOD)},
         {&loudness, loudness.measurement_choice},
+        {&output, output.format_choice},
     };
     for (const auto& [dialog, first] : cases) {
         wxWindow* focused = nullptr;
