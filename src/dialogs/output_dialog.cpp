@@ -10,6 +10,8 @@
 #include "access/help_topics.h"
 #include "access/naming.h"
 #include "app/prompts.h"
+#include "dialogs/dialog_focus.h"
+#include "dialogs/labeled_choice.h"
 #include "dialogs/output_formats.h"
 
 namespace tarnwick {
@@ -22,17 +24,6 @@ wxString wx(const std::string& text) {
 
 wxString wx(std::string_view text) {
     return wxString::FromUTF8(text.data(), text.size());
-}
-
-// A named choice with its help topic, its visible label created before it so
-// that the toolkit pairs the two.
-wxChoice* labeled_choice(wxWindow* parent, wxSizer* sizer, const std::string& label) {
-    auto* caption = new wxStaticText(parent, wxID_ANY, wx(label + ":"));
-    auto* choice = new wxChoice(parent, wxID_ANY);
-    annotations(choice)._field_label = caption;
-    name(choice, label);
-    add_labeled(parent, sizer, caption->GetLabel(), choice);
-    return choice;
 }
 
 std::size_t selected_index(const wxChoice* choice) {
@@ -75,6 +66,7 @@ OutputDialog::OutputDialog(wxWindow* parent, const OutputSpec& initial, Prompts&
     panel->SetSizer(column);
 
     format_choice->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { on_format_changed(); });
+    focus_when_shown(this, format_choice);
     on_format_changed();
     if (initial && initial->is_object() && bitrate_choice->IsEnabled()) {
         const auto saved = initial->find("bitrate");

@@ -8,6 +8,7 @@
 #include "access/control_annotations.h"
 #include "access/naming.h"
 #include "app/prompts.h"
+#include "dialogs/dialog_focus.h"
 #include "dialogs/processing_choice_text.h"
 
 namespace tarnwick {
@@ -70,6 +71,7 @@ ProcessingDialog::ProcessingDialog(wxWindow* parent, const std::string& title,
     outer->Add(dialog_buttons(this, this), 0, wxEXPAND | wxALL, 8);
     SetSizer(outer);
     Layout();
+    focus_when_shown(this, choice(ProcessingField::METHOD));
 }
 
 std::optional<AlgorithmSettings> ProcessingDialog::values() {

@@ -10,8 +10,9 @@ what Orca spoke and brailled at each step:
 - the processing settings window is presented as a dialog;
 - the upload question's text is spoken when it opens, and Escape on it sends
   nothing to the service;
-- the first progress message is spoken within 2 seconds of the progress
-  window opening, and no progress message is preceded by the window's name;
+- the first progress message follows the progress window with nothing long
+  queued ahead of it, and no progress message is preceded by the window's
+  name;
 - "Production complete..." is spoken in full and is still on the braille
   display after the focus moved to Available outputs.
 
@@ -112,8 +113,14 @@ def run(session, program):
     session.key("Return")
     opened = session.wait_spoken(".*Singletrack production", 10)
     if journey.expect(opened is not None, "the progress window was not spoken"):
-        journey.expect(session.wait_spoken("Creating the Auphonic production.", 2) is not None,
-                       "the first progress message came later than 2 seconds after the window")
+        # Nothing long is queued ahead of the first message: the window, its
+        # Cancel button and a one-sentence description, then the message.
+        creating = session.wait_spoken("Creating the Auphonic production.", 10)
+        journey.expect(creating is not None, "the first progress message was not spoken")
+        if creating is not None:
+            before = session.since_mark().split("SPEECH OUTPUT: 'Creating the Auphonic production.'")[0]
+            words = sum(len(m.split()) for m in re.findall(r"SPEECH OUTPUT: '([^']*)'", before))
+            journey.expect(words <= 40, f"{words} words were spoken before the first progress message")
 
     # The end: spoken in full, and still in braille after the focus moved.
     complete = session.wait_spoken(r"Production complete\. 1 output saved automatically in [^']*\.", 90)

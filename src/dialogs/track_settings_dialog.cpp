@@ -1,0 +1,71 @@
+#include "dialogs/track_settings_dialog.h"
+
+#include <wx/choice.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+#include "access/naming.h"
+#include "app/prompts.h"
+#include "dialogs/dialog_focus.h"
+#include "dialogs/labeled_choice.h"
+
+namespace tarnwick {
+
+namespace {
+
+std::vector<std::string> labels_of(const std::vector<ValueEntry>& entries) {
+    std::vector<std::string> labels;
+    for (const ValueEntry& entry : entries) labels.push_back(entry.label);
+    return labels;
+}
+
+wxChoice* helped_choice(wxWindow* parent, wxSizer* sizer, const std::string& label,
+                        const std::vector<std::string>& entries, std::size_t selected) {
+    wxChoice* choice = labeled_choice(parent, sizer, label, entries);
+    set_choice_help(choice);
+    choice->SetSelection(static_cast<int>(selected));
+    return choice;
+}
+
+int index_of(const wxChoice* choice) {
+    const int selected = choice->GetSelection();
+    return selected == wxNOT_FOUND ? 0 : selected;
+}
+
+}  // namespace
+
+TrackSettingsDialog::TrackSettingsDialog(wxWindow* parent, std::size_t selected_count, const Track& first,
+                                         Prompts& prompts)
+    : wxDialog(parent, wxID_ANY,
+               wxString::FromUTF8("Mix settings for " + std::to_string(selected_count) + " selected tracks"),
+               wxDefaultPosition, wxSize(540, 360), wxDEFAULT_DIALOG_STYLE & ~wxRESIZE_BORDER),
+      prompts_(prompts) {
+    present_as_dialog(this);
+    auto* panel = new wxPanel(this);
+    panel->SetName(wxString());
+    auto* column = new wxBoxSizer(wxVERTICAL);
+
+    const MixSelection shown = mix_selection_for(first);
+    role_choice = helped_choice(panel, column, ROLE_IN_MIX, labels_of(role_entries()), shown[0]);
+    compression_choice =
+        helped_choice(panel, column, COMPRESSION, labels_of(compression_entries()), shown[1]);
+    gain_choice = helped_choice(panel, column, TRACK_GAIN, gain_labels(), shown[2]);
+
+    column->AddStretchSpacer();
+    column->Add(dialog_buttons(this, panel), 0, wxEXPAND | wxALL, 8);
+    panel->SetSizer(column);
+    focus_when_shown(this, role_choice);
+}
+
+std::optional<MixSettings> TrackSettingsDialog::values() {
+    if (prompts_.show_modal(*this) != wxID_OK) return std::nullopt;
+    return mix_settings_for(selection());
+}
+
+MixSelection TrackSettingsDialog::selection() const {
+    return {static_cast<std::size_t>(index_of(role_choice)),
+            static_cast<std::size_t>(index_of(compression_choice)),
+            static_cast<std::size_t>(index_of(gain_choice))};
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,89 @@
+// The mix settings dialog for the screen-reader test: a small window whose
+// only button opens it for two selected tracks, as the Multitrack page does,
+// with the program's help keys installed. When the dialog closes the tracks'
+// rows (or "Cancelled.") are printed and the program ends.
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "access/context_help.h"
+#include "access/naming.h"
+#include "access/window_identity.h"
+#include "app/wx_prompts.h"
+#include "dialogs/track_settings_flows.h"
+#include "platform/screen_reader_speech.h"
+#include "productions/track_list.h"
+
+namespace {
+
+class DemoFrame : public wxFrame {
+public:
+    DemoFrame() : wxFrame(nullptr, wxID_ANY, "Tarnwick") {
+        SetName(wxString());
+        auto* panel = new wxPanel(this);
+        panel->SetName(wxString());
+        button_ = tarnwick::name(new wxButton(panel, wxID_ANY, "Mix settings for selected tracks"),
+                                 "Mix settings for selected tracks");
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(button_, 0, wxALL, 5);
+        panel->SetSizer(sizer);
+        tarnwick::add_tracks(tracks_, {"/recordings/host.wav", "/recordings/guest.wav"});
+        tracks_[0].role = "background";
+        tracks_[1].role = "foreground";
+        button_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { open(); });
+        button_->SetFocus();
+    }
+
+    void open() {
+        tarnwick::WxPrompts prompts;
+        const auto message = tarnwick::edit_mix_settings(this, tracks_, {0, 1}, prompts);
+        std::printf("%s\n", message ? message->c_str() : "Cancelled.");
+        for (const std::string& row : tarnwick::track_rows(tracks_)) std::printf("ROW: %s\n", row.c_str());
+        std::fflush(stdout);
+        Close(true);
+    }
+
+private:
+    wxButton* button_ = nullptr;
+    std::vector<tarnwick::Track> tracks_;
+};
+
+class DemoApp : public wxApp {
+public:
+    bool OnInit() override {
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        tarnwick::install_window_identity(*this);
+        filter_ = new tarnwick::GlobalContextHelpFilter();
+        wxEvtHandler::AddFilter(filter_);
+        tarnwick::platform::install_screen_reader_speech();
+        auto* frame = new DemoFrame();
+        frame->Show();
+        frame->Raise();
+        frame->CallAfter([frame] { frame->open(); });
+        return true;
+    }
+    int OnExit() override {
+        wxEvtHandler::RemoveFilter(filter_);
+        delete filter_;
+        tarnwick::remove_window_identity(*this);
+        return wxApp::OnExit();
+    }
+
+private:
+    tarnwick::GlobalContextHelpFilter* filter_ = nullptr;
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(DemoApp);
+
+int main(int argc, char** argv) {
+    tarnwick::prepare_window_identity();
+    return wxEntry(argc, argv);
+}
