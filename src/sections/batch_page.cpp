@@ -47,16 +47,8 @@ BatchPage::BatchPage(wxWindow* parent, SectionHost& host) : Section(parent, host
     batch_output_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_batch_output(); });
     start_batch_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_start_batch(); });
 
-    for (char letter : {'L', 'B', 'X', 'S', 'F', 'G'}) {
-        set_control_shortcut(shortcut_target(letter), std::string("Alt+") + letter);
-    }
+    set_shortcuts({'L', 'B', 'X', 'S', 'F', 'G'});
     FitInside();
-}
-
-wxButton* BatchPage::add_button(const std::string& label) {
-    auto* button = name(new wxButton(this, wxID_ANY, wxString::FromUTF8(label)), label);
-    GetSizer()->Add(button, 0, wxEXPAND | wxALL, 5);
-    return button;
 }
 
 wxWindow* BatchPage::shortcut_target(char letter) const {

@@ -48,7 +48,6 @@ public:
     void on_start_batch();
 
 private:
-    wxButton* add_button(const std::string& label);
     // Shows one row per file, by file name, with nothing selected.
     void refresh_batch_files();
 

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 
+#include "access/naming.h"
 #include "sections/preset_area.h"
 #include "sections/section_host.h"
 
@@ -35,6 +36,16 @@ PresetArea Section::add_preset_area(PresetSection section, std::function<bool()>
     PresetArea area = tarnwick::add_preset_area(this, GetSizer(), section, std::move(output_overridden));
     area.refresh->Bind(wxEVT_BUTTON, [this, section](wxCommandEvent&) { host_.load_all_presets(section); });
     return area;
+}
+
+wxButton* Section::add_button(const std::string& label) {
+    auto* button = name(new wxButton(this, wxID_ANY, wxString::FromUTF8(label)), label);
+    GetSizer()->Add(button, 0, wxEXPAND | wxALL, 5);
+    return button;
+}
+
+void Section::set_shortcuts(std::initializer_list<char> letters) {
+    for (char letter : letters) set_control_shortcut(shortcut_target(letter), std::string("Alt+") + letter);
 }
 
 }  // namespace tarnwick

@@ -8,9 +8,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "productions/preset_selection.h"
+
+class wxButton;
 
 namespace tarnwick {
 
@@ -50,6 +53,13 @@ protected:
     // tells the choice's help whether the section replaces the preset's
     // output files.
     PresetArea add_preset_area(PresetSection section, std::function<bool()> output_overridden);
+
+    // A button named after its caption, added at the current end of the page.
+    wxButton* add_button(const std::string& label);
+
+    // Gives each control that one of `letters` reaches here (shortcut_target)
+    // its Alt shortcut.
+    void set_shortcuts(std::initializer_list<char> letters);
 
 private:
     SectionHost& host_;

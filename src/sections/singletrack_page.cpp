@@ -56,16 +56,8 @@ SingletrackPage::SingletrackPage(wxWindow* parent, SectionHost& host)
     start_single_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_start_single(); });
     single_details_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_programme_details(); });
 
-    for (char letter : {'B', 'L', 'T', 'S', 'F', 'K', 'A', 'G', 'I'}) {
-        set_control_shortcut(shortcut_target(letter), std::string("Alt+") + letter);
-    }
+    set_shortcuts({'B', 'L', 'T', 'S', 'F', 'K', 'A', 'G', 'I'});
     FitInside();
-}
-
-wxButton* SingletrackPage::add_button(const std::string& label) {
-    auto* button = name(new wxButton(this, wxID_ANY, wxString::FromUTF8(label)), label);
-    GetSizer()->Add(button, 0, wxEXPAND | wxALL, 5);
-    return button;
 }
 
 wxWindow* SingletrackPage::shortcut_target(char letter) const {

@@ -56,8 +56,6 @@ public:
     void on_start_single(bool skip_preflight = false);
 
 private:
-    wxButton* add_button(const std::string& label);
-
     SingletrackChoices choices_;
     PresetArea presets_;
     wxButton* choose_single_ = nullptr;
