@@ -10,9 +10,7 @@
 #include "access/reading_dialog.h"
 #include "app/data/preferences.h"
 #include "app/progress_dialog.h"
-#include "dialogs/output_dialog.h"
 #include "dialogs/output_formats.h"
-#include "dialogs/processing_dialog.h"
 #include "productions/batch_files.h"
 #include "productions/batch_run.h"
 #include "sections/input_folder.h"
@@ -103,27 +101,14 @@ void BatchPage::on_remove_batch_files() {
 }
 
 void BatchPage::on_batch_processing() {
-    const std::optional<PresetRecord> preset = chosen_preset(presets_.choice);
-    std::optional<nlohmann::json> settings;
-    {
-        ProcessingDialog dialog(&host().window(), "Batch processing settings", choices_.algorithms,
-                                preset ? &*preset : nullptr, host().prompts());
-        settings = dialog.values();
-    }
-    if (!settings) return;
-    choices_.algorithms = *settings;
+    if (!edit_processing("Batch processing settings", chosen_preset(presets_.choice), choices_.algorithms))
+        return;
     host().set_status(
         "Batch processing choices saved for this session. They will apply to every file in the batch.");
 }
 
 void BatchPage::on_batch_output() {
-    std::optional<OutputChoice> choice;
-    {
-        OutputDialog dialog(&host().window(), choices_.output, host().prompts(), "Batch output settings");
-        choice = dialog.values();
-    }
-    if (!choice) return;
-    choices_.output = choice->spec;
+    if (!edit_output("Batch output settings", choices_.output)) return;
     if (!choices_.output) {
         host().set_status("Batch output settings saved. Using preset outputs.");
     } else {

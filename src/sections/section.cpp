@@ -4,6 +4,8 @@
 #include <wx/sizer.h>
 
 #include "access/naming.h"
+#include "dialogs/output_dialog.h"
+#include "dialogs/processing_dialog.h"
 #include "sections/preset_area.h"
 #include "sections/section_host.h"
 
@@ -42,6 +44,30 @@ wxButton* Section::add_button(const std::string& label) {
     auto* button = name(new wxButton(this, wxID_ANY, wxString::FromUTF8(label)), label);
     GetSizer()->Add(button, 0, wxEXPAND | wxALL, 5);
     return button;
+}
+
+bool Section::edit_processing(const std::string& title, const std::optional<PresetRecord>& preset,
+                              AlgorithmSettings& algorithms) {
+    std::optional<AlgorithmSettings> settings;
+    {
+        ProcessingDialog dialog(&host().window(), title, algorithms, preset ? &*preset : nullptr,
+                                host().prompts());
+        settings = dialog.values();
+    }
+    if (!settings) return false;
+    algorithms = *settings;
+    return true;
+}
+
+bool Section::edit_output(const std::string& title, OutputSpec& output) {
+    std::optional<OutputChoice> choice;
+    {
+        OutputDialog dialog(&host().window(), output, host().prompts(), title);
+        choice = dialog.values();
+    }
+    if (!choice) return false;
+    output = choice->spec;
+    return true;
 }
 
 void Section::set_shortcuts(std::initializer_list<char> letters) {

@@ -9,9 +9,12 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "productions/preset_selection.h"
+#include "service/preset_record.h"
+#include "service/service_types.h"
 
 class wxButton;
 
@@ -56,6 +59,17 @@ protected:
 
     // A button named after its caption, added at the current end of the page.
     wxButton* add_button(const std::string& label);
+
+    // Opens the processing dialog titled `title` on `algorithms`, showing what
+    // `preset` (nothing: custom settings) would supply; stores the accepted
+    // settings in `algorithms`. False, with nothing changed, when cancelled.
+    bool edit_processing(const std::string& title, const std::optional<PresetRecord>& preset,
+                         AlgorithmSettings& algorithms);
+
+    // Opens the output dialog titled `title` on `output`; stores the accepted
+    // choice (empty: the preset's outputs) in `output`. False, with nothing
+    // changed, when cancelled.
+    bool edit_output(const std::string& title, OutputSpec& output);
 
     // Gives each control that one of `letters` reaches here (shortcut_target)
     // its Alt shortcut.

@@ -6,9 +6,7 @@
 
 #include "access/naming.h"
 #include "app/data/preferences.h"
-#include "dialogs/output_dialog.h"
 #include "dialogs/output_formats.h"
-#include "dialogs/processing_dialog.h"
 #include "productions/production_runner.h"
 #include "sections/input_folder.h"
 #include "sections/preflight.h"
@@ -105,27 +103,13 @@ void SingletrackPage::on_choose_single() {
 }
 
 void SingletrackPage::on_processing() {
-    const std::optional<PresetRecord> preset = chosen_preset();
-    std::optional<nlohmann::json> settings;
-    {
-        ProcessingDialog dialog(&host().window(), "Singletrack processing settings", choices_.algorithms,
-                                preset ? &*preset : nullptr, host().prompts());
-        settings = dialog.values();
-    }
-    if (!settings) return;
-    choices_.algorithms = *settings;
+    if (!edit_processing("Singletrack processing settings", chosen_preset(), choices_.algorithms)) return;
     host().set_status(
         "Processing choices saved for this session. Start or audition the recording when you are ready.");
 }
 
 void SingletrackPage::on_single_output() {
-    std::optional<OutputChoice> choice;
-    {
-        OutputDialog dialog(&host().window(), choices_.output, host().prompts());
-        choice = dialog.values();
-    }
-    if (!choice) return;
-    choices_.output = choice->spec;
+    if (!edit_output("Output settings", choices_.output)) return;
     if (!choices_.output) {
         host().set_status("Output settings saved. Using preset outputs.");
     } else {
