@@ -4,10 +4,15 @@
 
 #include "access/control_annotations.h"
 #include "access/naming.h"
+#include "platform/list_cursor.h"
 
 namespace tarnwick {
 
 namespace {
+
+// Long enough for a key held down or pressed in quick succession, short
+// enough to follow the row the user stopped on at once.
+constexpr int FOCUS_REST_MS = 300;
 
 // Created before the list, whose native sibling order follows creation.
 wxStaticText* hidden_label(wxWindow* parent, const std::string& accessible_name) {
@@ -31,6 +36,10 @@ ReadableList::ReadableList(wxWindow* parent, const std::string& accessible_name,
     annotations(this)._field_label = label_;
 }
 
+ReadableList::~ReadableList() {
+    *alive_ = false;
+}
+
 void ReadableList::set_rows(const std::vector<std::string>& rows) {
     std::vector<std::vector<std::string>> cells;
     cells.reserve(rows.size());
@@ -50,6 +59,25 @@ void ReadableList::set_rows(const std::vector<std::vector<std::string>>& rows) {
         AppendItem(values);
     }
     Thaw();
+}
+
+long ReadableList::focused_row() const {
+    const wxDataViewItem item = GetCurrentItem();
+    return item.IsOk() ? ItemToRow(item) : -1;
+}
+
+void ReadableList::on_focused_row(std::function<void(long row)> rested) {
+    const bool watching = static_cast<bool>(rested_);
+    rested_ = std::move(rested);
+    if (watching) return;
+    focus_rest_.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        const long row = focused_row();
+        if (row >= 0 && rested_ && HasFocus()) rested_(row);
+    });
+    platform::watch_focused_row(this, [this, alive = alive_] {
+        if (*alive) focus_rest_.StartOnce(FOCUS_REST_MS);
+    });
 }
 
 std::size_t ReadableList::row_count() const {

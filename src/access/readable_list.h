@@ -5,8 +5,11 @@
 // tree view whose rows and cells assistive technology sees. GUI thread only.
 
 #include <wx/dataview.h>
+#include <wx/timer.h>
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,7 @@ public:
 
     ReadableList(wxWindow* parent, const std::string& accessible_name, const std::vector<Column>& columns,
                  bool multiple_selection = true);
+    ~ReadableList() override;
 
     // Replaces every row with one row per entry (the first column's text),
     // in order; no row is selected afterwards. Linear in the number of rows.
@@ -43,12 +47,25 @@ public:
     // that does not exist).
     void select_only(long row);
 
+    // The row that has the keyboard focus within the list, or -1.
+    long focused_row() const;
+    // Calls `rested` with the focused row once the focus has stayed on it for
+    // a moment after it moved there or entered the list, while the list
+    // still has the focus; moving quickly through rows reports only the row
+    // where the user stops. One handler; a later call replaces it.
+    void on_focused_row(std::function<void(long row)> rested);
+
     // The hidden label that holds the shortcut's mnemonic.
     wxStaticText* shortcut_label() const { return label_; }
 
 private:
     wxStaticText* label_ = nullptr;
     std::size_t columns_ = 0;
+    wxTimer focus_rest_;
+    std::function<void(long row)> rested_;
+    // Cleared first when the list goes: the native list still reports focus
+    // moves while the toolkit takes it down.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tarnwick

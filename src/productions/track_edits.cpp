@@ -1,5 +1,7 @@
 #include "productions/track_edits.h"
 
+#include "productions/counted_text.h"
+
 namespace tarnwick {
 
 namespace {
@@ -48,11 +50,11 @@ void apply_track_processing(std::vector<Track>& tracks, const std::vector<std::s
 }
 
 std::string mix_settings_applied(std::size_t count) {
-    return "Applied mix settings to " + std::to_string(count) + " tracks.";
+    return "Applied mix settings to " + counted(count, "track", "tracks") + ".";
 }
 
 std::string processing_choices_saved(std::size_t count) {
-    return "Saved processing choices for " + std::to_string(count) + " tracks.";
+    return "Saved processing choices for " + counted(count, "track", "tracks") + ".";
 }
 
 }  // namespace tarnwick

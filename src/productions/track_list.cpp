@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "productions/counted_text.h"
+
 namespace tarnwick {
 
 std::string track_base(const std::filesystem::path& path) {
@@ -46,6 +48,19 @@ std::vector<std::string> track_rows(const std::vector<Track>& tracks) {
     rows.reserve(tracks.size());
     for (const Track& track : tracks) rows.push_back(track.display_name());
     return rows;
+}
+
+std::string tracks_ready_message(std::size_t count) {
+    return counted(count, "track is", "tracks are") + " ready.";
+}
+
+std::string tracks_removed_message(std::size_t count) {
+    return "Removed " + counted(count, "track", "tracks") + ".";
+}
+
+std::string track_focus_message(const Track& track, std::size_t selected) {
+    return track.display_name() + ". " + counted(selected, "track", "tracks") +
+           " selected. Control+Space toggles selection.";
 }
 
 }  // namespace tarnwick

@@ -1,14 +1,233 @@
 #include "sections/multitrack_page.h"
 
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include "access/naming.h"
+#include "access/readable_list.h"
+#include "app/data/preferences.h"
+#include "dialogs/track_settings_flows.h"
+#include "productions/production_runner.h"
+#include "productions/track_edits.h"
+#include "productions/track_list.h"
+#include "sections/input_folder.h"
+#include "sections/preflight.h"
+#include "sections/programme_details.h"
+#include "sections/section_host.h"
+#include "sections/session.h"
+
 namespace tarnwick {
+
+namespace {
+
+const char* const AUDIO_FILES =
+    "Audio files|*.wav;*.mp3;*.m4a;*.flac;*.ogg;*.opus;*.aac;*.aiff;*.wma|All files|*.*";
+
+std::vector<std::size_t> as_rows(const std::vector<long>& selected) {
+    return {selected.begin(), selected.end()};
+}
+
+}  // namespace
 
 MultitrackPage::MultitrackPage(wxWindow* parent, SectionHost& host)
     : Section(parent, host, SectionKind::multitrack) {
-    presets_ = add_preset_area(PresetSection::multitrack, [this] { return output_.has_value(); });
+    presets_ = add_preset_area(PresetSection::multitrack, [this] { return choices_.output.has_value(); });
+
+    wxSizer* sizer = GetSizer();
+    multi_title_ = named_text_control(this, "Multitrack production title");
+    add_labeled(this, sizer, "Production title:", multi_title_);
+
+    track_list_ = new ReadableList(this, "Tracks", {{"Track and mix settings", 700}});
+    track_list_->SetMinSize(wxSize(-1, 160));
+    sizer->Add(track_list_, 1, wxEXPAND | wxALL, 5);
+
+    // The three list actions share a row; the rest stand one per row.
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    for (auto [button, label] : {std::pair{&add_tracks_, "Browse for multitrack audio files"},
+                                 std::pair{&remove_tracks_, "Remove selected tracks"},
+                                 std::pair{&mix_settings_, "Mix settings for selected tracks"}}) {
+        *button = name(new wxButton(this, wxID_ANY, wxString::FromUTF8(label)), label);
+        row->Add(*button, 0, wxALL, 5);
+    }
+    sizer->Add(row, 0, wxEXPAND);
+    track_processing_ = add_button("Processing settings for selected tracks");
+    final_settings_ = add_button("Final mix and output settings");
+    save_multi_preset_ = add_button("Save current settings as multitrack preset");
+    audition_multi_ = add_button("Audition multitrack settings");
+    start_multi_ = add_button("Start multitrack production");
+    multi_details_ = add_programme_details_button(this);
+
+    // Preset saving and audition arrive with their own features; until then
+    // they are visibly unavailable rather than doing nothing.
+    save_multi_preset_->Disable();
+    audition_multi_->Disable();
+
+    add_tracks_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_add_tracks(); });
+    remove_tracks_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_remove_tracks(); });
+    mix_settings_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_mix_settings(); });
+    track_processing_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_track_processing(); });
+    final_settings_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_final_settings(); });
+    start_multi_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_start_multi(); });
+    multi_details_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_programme_details(); });
+    track_list_->on_focused_row([this](long focused) { on_track_focus(focused); });
+
+    set_shortcuts({'T', 'L', 'B', 'X', 'M', 'S', 'F', 'K', 'A', 'G', 'I'});
+    FitInside();
 }
 
 wxWindow* MultitrackPage::shortcut_target(char letter) const {
-    return preset_area_target(presets_, letter);
+    if (wxWindow* target = preset_area_target(presets_, letter)) return target;
+    switch (letter) {
+        case 'T':
+            return multi_title_;
+        case 'L':
+            return track_list_;
+        case 'B':
+            return add_tracks_;
+        case 'X':
+            return remove_tracks_;
+        case 'M':
+            return mix_settings_;
+        case 'S':
+            return track_processing_;
+        case 'F':
+            return final_settings_;
+        case 'K':
+            return save_multi_preset_;
+        case 'A':
+            return audition_multi_;
+        case 'G':
+            return start_multi_;
+        case 'I':
+            return multi_details_;
+        default:
+            return nullptr;
+    }
+}
+
+void MultitrackPage::refresh_tracks() {
+    track_list_->set_rows(track_rows(choices_.tracks));
+}
+
+void MultitrackPage::on_track_focus(long row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= choices_.tracks.size()) return;
+    const std::size_t selected = track_list_->selected_rows().size();
+    host().set_status(track_focus_message(choices_.tracks[static_cast<std::size_t>(row)], selected));
+}
+
+std::optional<std::vector<long>> MultitrackPage::selected_tracks(const char* message) {
+    std::vector<long> rows = track_list_->selected_rows();
+    if (rows.empty()) {
+        host().set_status(message, true);
+        track_list_->SetFocus();
+        return std::nullopt;
+    }
+    return rows;
+}
+
+void MultitrackPage::tracks_changed(const std::optional<std::string>& message) {
+    if (!message) return;
+    refresh_tracks();
+    host().set_status(*message);
+    track_list_->SetFocus();
+}
+
+void MultitrackPage::on_add_tracks() {
+    auto chosen = host().prompts().open_files(&host().window(), "Add audio tracks",
+                                              input_start_folder(host().session().input_folder), AUDIO_FILES);
+    if (!chosen || chosen->empty()) return;
+    add_tracks(choices_.tracks, *chosen);
+    refresh_tracks();
+    host().set_status(tracks_ready_message(choices_.tracks.size()));
+    track_list_->SetFocus();
+    remember_input_folder(host(), *chosen);
+}
+
+void MultitrackPage::on_remove_tracks() {
+    const auto rows = selected_tracks(SELECT_TRACKS_FIRST);
+    if (!rows) return;
+    remove_tracks(choices_.tracks, as_rows(*rows));
+    refresh_tracks();
+    host().set_status(tracks_removed_message(rows->size()));
+    track_list_->SetFocus();
+}
+
+void MultitrackPage::on_mix_settings() {
+    if (const auto rows = selected_tracks(SELECT_TRACKS_FIRST)) {
+        tracks_changed(edit_mix_settings(&host().window(), choices_.tracks, *rows, host().prompts()));
+    }
+}
+
+void MultitrackPage::on_track_processing() {
+    if (const auto rows = selected_tracks(SELECT_TRACKS_FOR_PROCESSING)) {
+        tracks_changed(edit_track_processing(&host().window(), choices_.tracks, *rows, host().prompts()));
+    }
+}
+
+void MultitrackPage::on_final_settings() {
+    const std::optional<PresetRecord> preset = chosen_preset(presets_.choice);
+    const auto message = edit_final_mix(&host().window(), choices_.algorithms, choices_.output,
+                                        preset ? &*preset : nullptr, host().prompts());
+    if (message) host().set_status(*message);
+}
+
+void MultitrackPage::on_programme_details() {
+    edit_programme_details(host(), choices_.programme, multi_details_);
+}
+
+void MultitrackPage::on_start_multi(bool skip_preflight) {
+    SectionHost& host = this->host();
+    const std::optional<PresetRecord> preset = chosen_preset(presets_.choice);
+    if (!preset) {
+        host.set_status("Choose one multitrack preset from the matching presets list.", true);
+        presets_.choice->SetFocus();
+        return;
+    }
+    const std::string title = multi_title_->GetValue().Strip(wxString::both).utf8_string();
+    if (title.empty()) {
+        host.set_status("Enter a multitrack production title.", true);
+        multi_title_->SetFocus();
+        return;
+    }
+    if (choices_.tracks.size() < 2) {
+        host.set_status("Add at least two tracks.", true);
+        add_tracks_->SetFocus();
+        return;
+    }
+    // Every listed track takes part, whatever is selected. Missing files are
+    // found by the upload, after the production was created.
+    if (!skip_preflight &&
+        !preflight(host, std::to_string(choices_.tracks.size()) + " selected track files")) {
+        host.set_status("Upload cancelled before any file was sent.");
+        return;
+    }
+    std::shared_ptr<AuphonicClient> service;
+    try {
+        service = host.client();
+    } catch (const AuphonicError& error) {
+        host.set_status(error.what(), true);
+        return;
+    }
+
+    // Everything the worker needs is copied here, on the GUI thread.
+    const std::string preset_uuid = preset->uuid;
+    const MultitrackChoices choices = choices_;
+    const Session& session = host.session();
+    CreateProduction create = [service, title, preset_uuid, choices] {
+        return service->create_multi(title, preset_uuid, choices.tracks, choices.algorithms, choices.output,
+                                     choices.programme);
+    };
+    UploadRecordings upload = [service, tracks = choices.tracks](const std::string& uuid,
+                                                                 const ProgressCallback& progress) {
+        service->upload_multi(uuid, tracks, progress);
+    };
+    host.run_short("Multitrack production progress",
+                   process_worker(service, std::move(create), std::move(upload), session.output_folder, true,
+                                  session.poll_wait_step),
+                   [&host](const std::any& result) {
+                       host.production_complete(std::any_cast<ProductionRecord>(result));
+                   });
 }
 
 }  // namespace tarnwick

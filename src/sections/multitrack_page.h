@@ -1,15 +1,35 @@
 #pragma once
 
-// The Multitrack section: separate tracks mixed into one programme. For
-// now it holds its preset area only. GUI thread only.
+// The Multitrack section: separate recordings that line up in time, mixed by
+// the service into one programme. GUI thread only.
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <vector>
 
 #include "sections/preset_area.h"
 #include "sections/section.h"
+#include "service/service_types.h"
+#include "service/track.h"
+
+class wxButton;
+class wxTextCtrl;
 
 namespace tarnwick {
+
+class ReadableList;
+
+// What the user has chosen for the next multitrack production; kept for the
+// whole run of the program and never cleared by a production.
+struct MultitrackChoices {
+    // Identifiers unique within the list at all times.
+    std::vector<Track> tracks;
+    // The final mix's processing; empty leaves it to the preset.
+    AlgorithmSettings algorithms = nlohmann::json::object();
+    // Output override for the mix; empty uses the preset's output files.
+    OutputSpec output;
+    nlohmann::json programme = nlohmann::json::object();
+};
 
 // The third page of the main window. Owned by the notebook; `host` outlives it.
 class MultitrackPage : public Section {
@@ -19,10 +39,44 @@ public:
     wxWindow* shortcut_target(char letter) const override;
     PresetChoice* preset_choice() const override { return presets_.choice; }
 
+    const MultitrackChoices& choices() const { return choices_; }
+    ReadableList* track_list() const { return track_list_; }
+    wxTextCtrl* title_field() const { return multi_title_; }
+
+    // The handlers of the page's buttons. `skip_preflight` is set only when
+    // an accepted audition starts the full production.
+    void on_add_tracks();
+    void on_remove_tracks();
+    void on_mix_settings();
+    void on_track_processing();
+    void on_final_settings();
+    void on_programme_details();
+    void on_start_multi(bool skip_preflight = false);
+
 private:
+    // Shows one row per track with its display text, with nothing selected.
+    void refresh_tracks();
+    // Reports the focused row with the number of rows selected.
+    void on_track_focus(long row);
+    // The selected rows; with none, reports `message` with focus and then
+    // focuses the list.
+    std::optional<std::vector<long>> selected_tracks(const char* message);
+    // Rebuilds the list after an accepted settings dialog and reports it.
+    void tracks_changed(const std::optional<std::string>& message);
+
+    MultitrackChoices choices_;
     PresetArea presets_;
-    // Output override; empty uses the preset's output files.
-    std::optional<nlohmann::json> output_;
+    wxTextCtrl* multi_title_ = nullptr;
+    ReadableList* track_list_ = nullptr;
+    wxButton* add_tracks_ = nullptr;
+    wxButton* remove_tracks_ = nullptr;
+    wxButton* mix_settings_ = nullptr;
+    wxButton* track_processing_ = nullptr;
+    wxButton* final_settings_ = nullptr;
+    wxButton* save_multi_preset_ = nullptr;
+    wxButton* audition_multi_ = nullptr;
+    wxButton* start_multi_ = nullptr;
+    wxButton* multi_details_ = nullptr;
 };
 
 }  // namespace tarnwick

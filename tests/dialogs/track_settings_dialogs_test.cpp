@@ -91,7 +91,7 @@ TEST_F(TrackSettingsDialogsTest, MixDialogShowsTheTrackWithNamedHelpedChoices) {
 
 TEST_F(TrackSettingsDialogsTest, OneTrackOkWritesAllThreeFieldsEvenUntouched) {
     queue_opening<TrackSettingsDialog>(prompts, [](TrackSettingsDialog&) {});
-    EXPECT_EQ(edit_mix_settings(nullptr, tracks, {0}, prompts), "Applied mix settings to 1 tracks.");
+    EXPECT_EQ(edit_mix_settings(nullptr, tracks, {0}, prompts), "Applied mix settings to 1 track.");
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].title, "Mix settings for 1 selected tracks");
     // The compression moved from its processing settings into the mix field.
@@ -154,7 +154,7 @@ TEST_F(TrackSettingsDialogsTest, OneTrackProcessingMovesTheMixCompressionIntoIts
         compression_shown = shown.choice(F::COMPRESSOR)->GetStringSelection().utf8_string();
         EXPECT_FALSE(is_group_help(shown.choice(F::COMPRESSOR)));
     });
-    EXPECT_EQ(edit_track_processing(nullptr, tracks, {1}, prompts), "Saved processing choices for 1 tracks.");
+    EXPECT_EQ(edit_track_processing(nullptr, tracks, {1}, prompts), "Saved processing choices for 1 track.");
     EXPECT_EQ(title, "Processing settings for 1 selected tracks");
     EXPECT_EQ(compression_shown, "Soft compression");
     EXPECT_EQ(tracks[1].algorithms, (json{{"compressor", "soft"}, {"leveler", true}}));

@@ -215,7 +215,7 @@ TEST(TrackEditsTest, SavedFinalMixOutsideTheEntriesShowsUsePreset) {
 
 TEST(TrackEditsTest, Messages) {
     EXPECT_EQ(mix_settings_applied(2), "Applied mix settings to 2 tracks.");
-    EXPECT_EQ(processing_choices_saved(1), "Saved processing choices for 1 tracks.");
+    EXPECT_EQ(processing_choices_saved(1), "Saved processing choices for 1 track.");
 }
 
 }  // namespace

@@ -126,9 +126,21 @@ TEST_F(SectionTest, EachSectionAnswersItsOwnAltLettersAndLeavesTheSharedOnesToTh
                                                         {'S', "Batch processing settings"},
                                                         {'F', "Batch output settings"},
                                                         {'G', "Start batch processing"}});
-    expect_targets(
-        *new MultitrackPage(host.frame(), host),
-        {{'P', "Select a preset"}, {'N', "Multitrack preset actions"}, {'R', "Refresh multitrack presets"}});
+    expect_targets(*new MultitrackPage(host.frame(), host),
+                   {{'P', "Select a preset"},
+                    {'N', "Multitrack preset actions"},
+                    {'R', "Refresh multitrack presets"},
+                    {'T', "Multitrack production title"},
+                    {'L', "Tracks"},
+                    {'B', "Browse for multitrack audio files"},
+                    {'X', "Remove selected tracks"},
+                    {'M', "Mix settings for selected tracks"},
+                    {'S', "Processing settings for selected tracks"},
+                    {'F', "Final mix and output settings"},
+                    {'K', "Save current settings as multitrack preset"},
+                    {'A', "Audition multitrack settings"},
+                    {'G', "Start multitrack production"},
+                    {'I', "Programme information and artwork"}});
     expect_targets(*new HistoryPage(host.frame(), host, true), {});
     EXPECT_EQ(singletrack->kind(), SectionKind::singletrack);
 }
