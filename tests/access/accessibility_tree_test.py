@@ -11,7 +11,9 @@ listed, and every listed control must be found.
 Then, in the same run, it opens each dialog of the "dialogs" entries as a
 keyboard user does: {"button": NAME} gives that main-window button the focus
 and presses Space; {"keys": KEYS} gives the main window the focus and presses
-the keys (xdotool syntax, such as "ctrl+comma"). It waits for a dialog titled
+the keys (xdotool syntax, such as "ctrl+comma"); "page" first shows that
+section. Steps under "before" prepare what a dialog needs (for example a
+track chosen through the file chooser and a row selected). It waits for a dialog titled
 "title", compares its controls with "controls" in the same way, presses
 Escape and checks that the dialog closed and that the focus came back to the
 control that opened it. Within a dialog no two controls may share a shortcut,
@@ -190,13 +192,69 @@ def press_keys(keys):
     subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=30)
 
 
+def show_page(frame, name):
+    """Makes the notebook show the section `name`, as choosing its tab does."""
+    import pyatspi
+    tabs = next((n for n in control_nodes(frame, []) if n.getRoleName() == "page tab list"), None)
+    if tabs is None:
+        raise TreeError("The main window has no page tab list.")
+    index = next((i for i, tab in enumerate(tabs) if tab is not None and tab.name == name), None)
+    if index is None:
+        raise TreeError(f"The main window has no section \"{name}\".")
+    tabs.querySelection().selectChild(index)
+    if not wait_for(lambda: has_state(tabs[index], pyatspi.STATE_SELECTED), WINDOW_SECONDS):
+        raise TreeError(f"The section \"{name}\" was not shown.")
+
+
+def showing_button(frame, name):
+    """The push button `name` on the section now shown (several sections share some names)."""
+    import pyatspi
+    buttons = [n for n in control_nodes(frame, []) if n.getRoleName() == "push button" and n.name == name]
+    button = next((n for n in buttons if has_state(n, pyatspi.STATE_SHOWING)), None)
+    if button is None:
+        raise TreeError(f"The main window shows no button \"{name}\".")
+    return button
+
+
+def choose_file(app, title, path):
+    """Answers the file chooser titled `title` by typing `path` into its location field."""
+    chooser = wait_for(lambda: window_titled(app, title), WINDOW_SECONDS)
+    if chooser is None:
+        raise TreeError(f"No file chooser \"{title}\" opened; showing: {describe_windows(app)}.")
+    press_keys("ctrl+l")
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "type", "--delay", "20", path], check=True, timeout=60)
+    time.sleep(0.5)
+    press_keys("Return")
+    if not wait_for(lambda: window_titled(app, title) is None, WINDOW_SECONDS):
+        raise TreeError(f"The file chooser \"{title}\" did not close after choosing {path}.")
+
+
+def prepare(app, frame, steps, home):
+    """Plays the steps a dialog needs first: {"page", "button", "choose_file": [title, file name], "keys"}."""
+    for step in steps:
+        if "page" in step:
+            show_page(frame, step["page"])
+        if "button" in step:
+            focus(showing_button(frame, step["button"]), f"The button \"{step['button']}\"")
+            press_keys("space")
+        if "choose_file" in step:
+            title, file_name = step["choose_file"]
+            path = os.path.join(home, file_name)
+            with open(path, "wb") as handle:
+                handle.write(b"RIFF")
+            choose_file(app, title, path)
+        if "keys" in step:
+            time.sleep(0.5)
+            press_keys(step["keys"])
+
+
 def open_dialog(app, frame, open_with):
+    if "page" in open_with:
+        show_page(frame, open_with["page"])
     if "button" in open_with:
         name = open_with["button"]
-        button = next((n for n in control_nodes(frame, [])
-                       if n.getRoleName() == "push button" and n.name == name), None)
-        if button is None:
-            raise TreeError(f"The main window has no button \"{name}\" to open the dialog with.")
+        button = showing_button(frame, name)
         focus(button, f"The button \"{name}\"")
         press_keys("space")
         return f"Space on \"{name}\"", button
@@ -229,18 +287,20 @@ def close_dialog(app, dialog, title, opener):
                         f"{opener.getRoleName()} \"{opener.name}\"; showing: {describe_windows(app)}.")
 
 
-def check_dialogs(app, frame, dialogs, dump, counted):
+def check_dialogs(app, frame, dialogs, dump, counted, home):
     """Opens, compares and closes each dialog in turn; gives the problems, counts the controls in counted[0]."""
     problems = []
     for entry in dialogs:
         title = entry["title"]
+        prepare(app, frame, entry.get("before", []), home)
         how, opener = open_dialog(app, frame, entry["open_with"])
         dialog = wait_for(lambda: window_titled(app, title), WINDOW_SECONDS)
         if dialog is None:
             raise TreeError(f"{how} did not open the dialog \"{title}\"; showing: {describe_windows(app)}.")
         found = settled_controls(dialog)
         if dump is not None:
-            dump.append({"open_with": entry["open_with"], "title": title, "controls": found})
+            dump.append({**{k: v for k, v in entry.items() if k in ("before", "open_with")}, "title": title,
+                         "controls": found})
         checks = compare(found, entry.get("controls", []))
         checks += shortcut_conflicts(found, entry.get("known_shortcut_conflicts", {}))
         problems += [f"dialog \"{title}\": {p}" for p in checks]
@@ -279,7 +339,7 @@ def run(program, expected_path):
         counted = [len(found)]
         try:
             problems += check_dialogs(app, frame, expected.get("dialogs", []),
-                                      dump["dialogs"] if dump is not None else None, counted)
+                                      dump["dialogs"] if dump is not None else None, counted, home)
         except TreeError as error:
             problems.append(str(error))
         if dump is not None:
