@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
@@ -29,6 +30,18 @@ using ::testing::ElementsAre;
 using testing::Fault;
 using testing::queue_opening;
 using namespace std::chrono_literals;
+
+// The text a screen reader reads for the cell at `row` of `list`.
+std::string readable_cell(ReadableList& list, int row) {
+    AtkObject* table = gtk_widget_get_accessible(list.GtkGetTreeView());
+    if (!ATK_IS_TABLE(table)) return "(no table)";
+    AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), row, 0);
+    if (cell == nullptr) return "(no cell)";
+    const char* name = atk_object_get_name(cell);
+    std::string text = name ? name : "";
+    g_object_unref(cell);
+    return text;
+}
 
 class MultitrackPageTest : public testing::FrameWithServiceTest {
 protected:
@@ -89,6 +102,8 @@ TEST_F(MultitrackPageTest, AddedTracksGetFreeIdentifiersAndARowEach) {
     ASSERT_EQ(list().row_count(), 3u);
     EXPECT_EQ(list().GetTextValue(1, 0).utf8_string(),
               "voice 2; preset role; preset compression; preset gain; preset processing; voice.wav");
+    EXPECT_EQ(readable_cell(list(), 2),
+              "voice 3; preset role; preset compression; preset gain; preset processing; voice.wav");
     EXPECT_TRUE(list().selected_rows().empty());
     // The chooser opens next time where the first chosen file was.
     EXPECT_EQ(frame->session().input_folder, recordings / "other");
