@@ -40,6 +40,8 @@ int MessageBox::dismiss_id(Buttons buttons) {
             return wxID_CANCEL;
         case Buttons::yes_no:
             return wxID_NO;
+        case Buttons::yes_no_cancel:
+            return wxID_CANCEL;
     }
     return wxID_CANCEL;
 }
@@ -71,9 +73,10 @@ MessageBox::MessageBox(wxWindow* parent, const std::string& message, const std::
         return button;
     };
     wxButton* first = nullptr;
-    if (buttons == Buttons::yes_no) {
+    if (buttons == Buttons::yes_no || buttons == Buttons::yes_no_cancel) {
         first = add_button(wxID_YES, "&Yes");
         add_button(wxID_NO, "&No");
+        if (buttons == Buttons::yes_no_cancel) add_button(wxID_CANCEL, "Cancel");
         // A plain dialog only ends itself for OK and Cancel.
         Bind(
             wxEVT_BUTTON, [this](wxCommandEvent& event) { EndModal(event.GetId()); }, wxID_YES);

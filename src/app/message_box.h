@@ -13,7 +13,7 @@ namespace tarnwick {
 // modally and destroys it. GUI thread only.
 class MessageBox : public wxDialog {
 public:
-    enum class Buttons { ok, ok_cancel, yes_no };
+    enum class Buttons { ok, ok_cancel, yes_no, yes_no_cancel };
     enum class Icon { information, question, warning, error };
 
     MessageBox(wxWindow* parent, const std::string& message, const std::string& caption, Buttons buttons,

@@ -17,8 +17,19 @@ class Prompts {
 public:
     enum class Answer { yes, no, ok, cancel };
     // yes_no asks with a question icon, warning_yes_no with a warning icon,
-    // information_yes_no with an information icon; all make Yes the default.
-    enum class Style { information, warning, error, yes_no, ok_cancel, warning_yes_no, information_yes_no };
+    // information_yes_no with an information icon; yes_no_cancel adds Cancel
+    // to a question. All make Yes the default; dismissing answers No, or
+    // Cancel where there is one.
+    enum class Style {
+        information,
+        warning,
+        error,
+        yes_no,
+        ok_cancel,
+        warning_yes_no,
+        information_yes_no,
+        yes_no_cancel
+    };
 
     virtual ~Prompts() = default;
 

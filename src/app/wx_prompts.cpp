@@ -62,6 +62,10 @@ Prompts::Answer WxPrompts::message_box(wxWindow* parent, const std::string& mess
             buttons = Buttons::ok_cancel;
             icon = Icon::question;
             break;
+        case Style::yes_no_cancel:
+            buttons = Buttons::yes_no_cancel;
+            icon = Icon::question;
+            break;
     }
     MessageBox box(parent, message, caption, buttons, icon);
     switch (box.ShowModal()) {

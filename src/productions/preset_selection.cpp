@@ -1,5 +1,7 @@
 #include "productions/preset_selection.h"
 
+#include <algorithm>
+
 #include "productions/counted_text.h"
 
 namespace tarnwick {
@@ -30,6 +32,18 @@ std::size_t preset_entry_index(const std::vector<PresetRecord>& entries, const s
         if (entries[i].uuid == wanted) return i;
     }
     return 0;
+}
+
+std::optional<std::string> preset_after_deletion(const std::vector<PresetRecord>& entries,
+                                                 std::size_t position) {
+    const std::string deleted = position < entries.size() ? entries[position].uuid : std::string();
+    std::vector<std::string> remaining;
+    for (const PresetRecord& entry : entries) {
+        if (!entry.uuid.empty() && entry.uuid != deleted) remaining.push_back(entry.uuid);
+    }
+    if (remaining.empty()) return std::nullopt;
+    const std::size_t wanted = position == 0 ? 0 : position - 1;
+    return remaining[std::min(wanted, remaining.size() - 1)];
 }
 
 AppliedPresetLists apply_preset_list(const std::vector<PresetRecord>& loaded,

@@ -59,6 +59,13 @@ AppliedPresetLists apply_preset_list(const std::vector<PresetRecord>& loaded,
 // manual entry).
 std::size_t preset_entry_index(const std::vector<PresetRecord>& entries, const std::string& wanted);
 
+// The preset to select after the entry at `position` of `entries` (the
+// manual entry being position 0) is deleted: the saved preset that moves into
+// its place, or the new last one when the last was deleted; nothing when no
+// other saved preset remains.
+std::optional<std::string> preset_after_deletion(const std::vector<PresetRecord>& entries,
+                                                 std::size_t position);
+
 // "Loaded {single} singletrack and {multi} multitrack presets.", with the
 // manual-settings sentence when no multitrack preset was loaded.
 std::string presets_loaded_message(std::size_t single_count, std::size_t multi_count);

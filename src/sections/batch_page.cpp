@@ -15,6 +15,7 @@
 #include "productions/batch_run.h"
 #include "sections/input_folder.h"
 #include "sections/preflight.h"
+#include "sections/preset_actions.h"
 #include "sections/section_host.h"
 #include "sections/session.h"
 
@@ -28,7 +29,9 @@ const char* const MEDIA_FILES =
 }  // namespace
 
 BatchPage::BatchPage(wxWindow* parent, SectionHost& host) : Section(parent, host, SectionKind::batch) {
-    presets_ = add_preset_area(PresetSection::batch, [this] { return choices_.output.has_value(); });
+    presets_ = add_preset_area(PresetSection::batch, [this] {
+        return TabSettings{choices_.algorithms, choices_.output};
+    });
 
     batch_list_ = new ReadableList(this, "Batch files", {{"File name", 700}});
     batch_list_->SetMinSize(wxSize(-1, 160));

@@ -13,6 +13,7 @@
 #include "productions/track_list.h"
 #include "sections/input_folder.h"
 #include "sections/preflight.h"
+#include "sections/preset_actions.h"
 #include "sections/programme_details.h"
 #include "sections/section_host.h"
 #include "sections/session.h"
@@ -32,7 +33,9 @@ std::vector<std::size_t> as_rows(const std::vector<long>& selected) {
 
 MultitrackPage::MultitrackPage(wxWindow* parent, SectionHost& host)
     : Section(parent, host, SectionKind::multitrack) {
-    presets_ = add_preset_area(PresetSection::multitrack, [this] { return choices_.output.has_value(); });
+    presets_ = add_preset_area(PresetSection::multitrack, [this] {
+        return TabSettings{choices_.algorithms, choices_.output};
+    });
 
     wxSizer* sizer = GetSizer();
     multi_title_ = named_text_control(this, "Multitrack production title");
@@ -58,9 +61,8 @@ MultitrackPage::MultitrackPage(wxWindow* parent, SectionHost& host)
     start_multi_ = add_button("Start multitrack production");
     multi_details_ = add_programme_details_button(this);
 
-    // Preset saving and audition arrive with their own features; until then
-    // they are visibly unavailable rather than doing nothing.
-    save_multi_preset_->Disable();
+    // Audition arrives with its own feature; until then it is visibly
+    // unavailable rather than doing nothing.
     audition_multi_->Disable();
 
     add_tracks_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_add_tracks(); });
@@ -69,6 +71,9 @@ MultitrackPage::MultitrackPage(wxWindow* parent, SectionHost& host)
     track_processing_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_track_processing(); });
     final_settings_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_final_settings(); });
     start_multi_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_start_multi(); });
+    save_multi_preset_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        save_tab_as_preset(this->host(), TabSettings{choices_.algorithms, choices_.output}, choices_.tracks);
+    });
     multi_details_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_programme_details(); });
     track_list_->on_focused_row([this](long focused) { on_track_focus(focused); });
 

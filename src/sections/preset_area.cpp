@@ -101,9 +101,6 @@ PresetArea add_preset_area(wxWindow* page, wxSizer* sizer, PresetSection section
     const std::string actions_text = kind + " preset actions";
     area.refresh = name(new wxButton(page, wxID_ANY, wx(refresh_text)), refresh_text);
     area.actions = name(new wxButton(page, wxID_ANY, wx(actions_text)), actions_text);
-    // The actions menu arrives with preset management; until then the button
-    // is visibly unavailable rather than doing nothing when pressed.
-    area.actions->Disable();
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(area.refresh, 0);
     row->Add(area.actions, 0, wxLEFT, 8);

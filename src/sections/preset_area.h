@@ -50,8 +50,7 @@ struct PresetArea {
 // page's own): label "{kind} preset:" over the choice "Select a preset"
 // (Alt+P), then "Refresh {kind} presets" (Alt+R) and "{kind} preset actions"
 // (Alt+N) on one row. The choice's context help is built when asked for, from
-// the selected entry and `output_overridden()`. The actions button stays
-// disabled until preset management gives it its menu. Binds no handlers.
+// the selected entry and `output_overridden()`. Binds no handlers.
 PresetArea add_preset_area(wxWindow* page, wxSizer* sizer, PresetSection section,
                            std::function<bool()> output_overridden);
 

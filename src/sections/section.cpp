@@ -6,6 +6,7 @@
 #include "access/naming.h"
 #include "dialogs/output_dialog.h"
 #include "dialogs/processing_dialog.h"
+#include "sections/preset_actions.h"
 #include "sections/preset_area.h"
 #include "sections/section_host.h"
 
@@ -34,9 +35,13 @@ Section::Section(wxWindow* parent, SectionHost& host, SectionKind kind)
     SetSizer(new wxBoxSizer(wxVERTICAL));
 }
 
-PresetArea Section::add_preset_area(PresetSection section, std::function<bool()> output_overridden) {
-    PresetArea area = tarnwick::add_preset_area(this, GetSizer(), section, std::move(output_overridden));
+Section::~Section() = default;
+
+PresetArea Section::add_preset_area(PresetSection section, std::function<TabSettings()> settings) {
+    PresetArea area = tarnwick::add_preset_area(this, GetSizer(), section,
+                                                [settings] { return settings().output.has_value(); });
     area.refresh->Bind(wxEVT_BUTTON, [this, section](wxCommandEvent&) { host_.load_all_presets(section); });
+    preset_actions_ = std::make_unique<PresetActions>(host_, area, section, std::move(settings));
     return area;
 }
 

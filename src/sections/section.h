@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,9 +21,11 @@ class wxButton;
 
 namespace tarnwick {
 
+class PresetActions;
 class PresetChoice;
 class SectionHost;
 struct PresetArea;
+struct TabSettings;
 
 // The sections in notebook order; the value is the page index.
 enum class SectionKind { singletrack = 0, batch = 1, multitrack = 2, history = 3 };
@@ -36,6 +39,7 @@ std::string section_caption(SectionKind kind);
 class Section : public wxScrolledWindow {
 public:
     Section(wxWindow* parent, SectionHost& host, SectionKind kind);
+    ~Section() override;
 
     SectionKind kind() const { return kind_; }
 
@@ -51,11 +55,12 @@ public:
 protected:
     SectionHost& host() const { return host_; }
 
-    // Adds the preset area of `section` at the current end of the page and
-    // binds its Refresh button to the host's preset load. `output_overridden`
-    // tells the choice's help whether the section replaces the preset's
-    // output files.
-    PresetArea add_preset_area(PresetSection section, std::function<bool()> output_overridden);
+    // Adds the preset area of `section` at the current end of the page, binds
+    // its Refresh button to the host's preset load and gives it its preset
+    // actions. `settings` gives the page's current custom choices: what Edit
+    // may write into a preset, and whether the page replaces the preset's
+    // output files (for the choice's help).
+    PresetArea add_preset_area(PresetSection section, std::function<TabSettings()> settings);
 
     // A button named after its caption, added at the current end of the page.
     wxButton* add_button(const std::string& label);
@@ -78,6 +83,7 @@ protected:
 private:
     SectionHost& host_;
     SectionKind kind_;
+    std::unique_ptr<PresetActions> preset_actions_;
 };
 
 }  // namespace tarnwick

@@ -10,6 +10,7 @@
 #include "productions/production_runner.h"
 #include "sections/input_folder.h"
 #include "sections/preflight.h"
+#include "sections/preset_actions.h"
 #include "sections/programme_details.h"
 #include "sections/section_host.h"
 #include "sections/session.h"
@@ -27,7 +28,9 @@ const char* const MEDIA_FILES =
 
 SingletrackPage::SingletrackPage(wxWindow* parent, SectionHost& host)
     : Section(parent, host, SectionKind::singletrack) {
-    presets_ = add_preset_area(PresetSection::singletrack, [this] { return choices_.output.has_value(); });
+    presets_ = add_preset_area(PresetSection::singletrack, [this] {
+        return TabSettings{choices_.algorithms, choices_.output};
+    });
 
     wxSizer* sizer = GetSizer();
     choose_single_ = add_button("Browse for singletrack audio or video file");
@@ -43,15 +46,17 @@ SingletrackPage::SingletrackPage(wxWindow* parent, SectionHost& host)
     start_single_ = add_button("Start singletrack production");
     single_details_ = add_programme_details_button(this);
 
-    // Preset saving and audition arrive with their own features; until then
-    // they are visibly unavailable rather than doing nothing.
-    save_single_preset_->Disable();
+    // Audition arrives with its own feature; until then it is visibly
+    // unavailable rather than doing nothing.
     audition_single_->Disable();
 
     choose_single_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_choose_single(); });
     process_button_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_processing(); });
     single_output_button_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_single_output(); });
     start_single_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_start_single(); });
+    save_single_preset_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        save_tab_as_preset(this->host(), TabSettings{choices_.algorithms, choices_.output}, std::nullopt);
+    });
     single_details_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_programme_details(); });
 
     set_shortcuts({'B', 'L', 'T', 'S', 'F', 'K', 'A', 'G', 'I'});

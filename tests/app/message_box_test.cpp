@@ -47,6 +47,7 @@ TEST_F(MessageBoxTest, EscapeAndTheCloseBoxNeverAnswerYes) {
         int dismissed;
     } cases[] = {
         {Buttons::yes_no, wxID_NO},
+        {Buttons::yes_no_cancel, wxID_CANCEL},
         {Buttons::ok_cancel, wxID_CANCEL},
         {Buttons::ok, wxID_OK},
     };
@@ -73,6 +74,16 @@ TEST_F(MessageBoxTest, EnterAnswersTheDefaultAndEachButtonItsOwn) {
     }
     {
         MessageBox box(frame, "Remove the key?", "Confirm removal", Buttons::yes_no, Icon::warning);
+        EXPECT_EQ(answer(box, [] { wxUIActionSimulator().Char('n', wxMOD_ALT); }), wxID_NO);
+    }
+    {
+        MessageBox box(frame, "Apply them too?", "Edit selected preset", Buttons::yes_no_cancel,
+                       Icon::question);
+        EXPECT_EQ(answer(box, [] { wxUIActionSimulator().Char(WXK_RETURN); }), wxID_YES);
+    }
+    {
+        MessageBox box(frame, "Apply them too?", "Edit selected preset", Buttons::yes_no_cancel,
+                       Icon::question);
         EXPECT_EQ(answer(box, [] { wxUIActionSimulator().Char('n', wxMOD_ALT); }), wxID_NO);
     }
 }

@@ -127,5 +127,25 @@ TEST(StartupLoadIsCurrent, OnlyTheNewestLoadWithTheSameKeyApplies) {
     EXPECT_FALSE(startup_load_is_current(3, 3, std::string("k"), std::nullopt));          // key removed
 }
 
+TEST(PresetAfterDeletion, TheNextPresetMovesUpOrTheNewLastIsChosen) {
+    const std::vector<PresetRecord> entries = {manual_preset_entry(), preset("One", "a"), preset("Two", "b"),
+                                               preset("Three", "c")};
+    const struct {
+        std::vector<PresetRecord> entries;
+        std::size_t position;
+        std::optional<std::string> selected;
+    } cases[] = {
+        {entries, 2, "c"},  // the second of three: the former third
+        {entries, 1, "b"},
+        {entries, 3, "b"},  // the last: the new last
+        {{manual_preset_entry(), preset("Only", "a")}, 1, std::nullopt},
+        {{manual_preset_entry()}, 0, std::nullopt},
+        {entries, 9, "c"},  // a position past the list deletes nothing known
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(preset_after_deletion(c.entries, c.position), c.selected) << "position " << c.position;
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -117,8 +117,7 @@ TEST_F(PresetListsTest, EachPageStartsWithItsPresetArea) {
         EXPECT_EQ(refresh->GetLabel().utf8_string(), expected.refresh_label);
         EXPECT_TRUE(refresh->IsEnabled());
         EXPECT_EQ(actions->GetLabel().utf8_string(), expected.actions_label);
-        // No menu yet: unavailable rather than silently doing nothing.
-        EXPECT_FALSE(actions->IsEnabled());
+        EXPECT_TRUE(actions->IsEnabled());
     }
     ASSERT_TRUE(chosen_preset(frame->preset_choice(PresetSection::singletrack)));
     EXPECT_TRUE(chosen_preset(frame->preset_choice(PresetSection::singletrack))->uuid.empty());
