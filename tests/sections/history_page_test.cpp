@@ -360,6 +360,19 @@ TEST_F(HistoryTest, TheDeleteKeyOnTheListAsks) {
     EXPECT_EQ(prompts->asked[0].title, "Delete Auphonic production");
 }
 
+TEST_F(HistoryTest, EnterOnTheListOpensTheFiles) {
+    add_production_with_files("Show", {"show.mp3"});
+    load();
+    history().list()->select_only(0);
+    history().list()->SetFocus();
+    testing::pump_events();
+    prompts->dialog_answers.push_back([](wxDialog&) { return int(wxID_CANCEL); });
+    wxUIActionSimulator().Char(WXK_RETURN);
+    testing::pump_events_until([&] { return !prompts->asked.empty(); });
+    ASSERT_EQ(prompts->asked.size(), 1u);
+    EXPECT_EQ(prompts->asked[0].title, "Files for Show");
+}
+
 TEST_F(HistoryTest, TheProductionReportButtonFollowsTheSection) {
     add_productions(1);
     load();
@@ -470,6 +483,20 @@ TEST_F(FilesDialogTest, SavesAllIntoTheOutputsFolderAndBecomesTheCurrentProducti
 }
 
 class AccountTest : public HistoryTest {};
+
+TEST_F(AccountTest, ControlShiftIOpensIt) {
+    service.set_user({{"username", "ann"}});
+    frame->notebook->SetFocus();
+    testing::pump_events();
+    std::string name;
+    prompts->dialog_answers.push_back([&](wxDialog& dialog) {
+        name = dynamic_cast<AccountDialog&>(dialog).fields().front()->GetValue().utf8_string();
+        return int(wxID_CANCEL);
+    });
+    wxUIActionSimulator().Char('I', wxMOD_CONTROL | wxMOD_SHIFT);
+    testing::pump_events_until([&] { return !prompts->asked.empty(); });
+    EXPECT_EQ(name, "ann");
+}
 
 TEST_F(AccountTest, ShowsSixReadableFieldsAndCyclesWithTab) {
     service.set_user({{"username", "ann"}, {"credits", 2}});
