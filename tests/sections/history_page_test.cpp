@@ -181,6 +181,20 @@ TEST_F(HistoryTest, OpeningFilesShowsTheFilesDialogOrTheReport) {
         auto& files = dynamic_cast<ProductionFilesDialog&>(dialog);
         for (const auto& entry : files.file_list()->GetStrings()) entries.push_back(entry.utf8_string());
         all_shown = files.download_all_button()->IsShown();
+        // The tree table cannot reach this dialog (it needs the service), so
+        // its accessible names are checked here.
+        std::vector<std::string> names;
+        for (wxWindow* control :
+             {static_cast<wxWindow*>(files.file_list()), static_cast<wxWindow*>(files.download_button()),
+              static_cast<wxWindow*>(files.download_all_button()),
+              static_cast<wxWindow*>(files.status_field()), files.FindWindow(wxID_CANCEL)}) {
+            names.push_back(control ? control->GetName().utf8_string() : "(missing)");
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"Production files", "Download selected file",
+                                                   "Download all production files", "File download status",
+                                                   "Close production files"}));
+        EXPECT_TRUE(files.GetName().IsEmpty());
+        EXPECT_EQ(wxWindow::FindFocus(), files.file_list());
         return int(wxID_CANCEL);
     });
     history().list()->select_only(1);
