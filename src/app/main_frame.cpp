@@ -25,6 +25,8 @@
 #include "dialogs/options_dialog.h"
 #include "platform/announcement_area.h"
 #include "platform/shell_open.h"
+#include "reports/account_dialog.h"
+#include "reports/report_text.h"
 #include "sections/batch_page.h"
 #include "sections/history_page.h"
 #include "sections/multitrack_page.h"
@@ -112,6 +114,8 @@ void MainFrame::build_menus() {
         wxEVT_MENU, [this](wxCommandEvent&) { on_options(); }, wxID_PREFERENCES);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { open_user_guide(this, *prompts_); }, wxID_HELP);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { on_account_information(); }, account);
 
     auto* bar = new wxMenuBar;
     bar->Append(options, "&Options");
@@ -120,7 +124,7 @@ void MainFrame::build_menus() {
 
     // These commands arrive with their own features; until then they are
     // visibly unavailable rather than doing nothing.
-    for (int id : {command_centre, updates, account, int(wxID_ABOUT)}) {
+    for (int id : {command_centre, updates, int(wxID_ABOUT)}) {
         bar->Enable(id, false);
     }
 }
@@ -160,10 +164,6 @@ void MainFrame::build_contents() {
         name(new wxButton(panel, wxID_ANY, "Production report"), "Production report", PRODUCTION_REPORT_HELP);
     report_row->Add(open_status, 0);
     report_row->Add(production_report_button, 0, wxLEFT, 8);
-    // Production reports arrive with the report texts; until then the button
-    // is visibly unavailable rather than answering wrongly for a finished
-    // production.
-    production_report_button->Disable();
     shared->Add(report_row, 0, wxALL, 5);
 
     output_list =
@@ -187,6 +187,7 @@ void MainFrame::build_contents() {
     panel->SetSizer(layout);
 
     open_status->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_open_status_report(); });
+    production_report_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_production_report(); });
     download_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_download(); });
     open_output_folder->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_open_output_folder(); });
 
@@ -387,9 +388,50 @@ void MainFrame::show_reading_report(const std::string& title, const std::string&
     wxWeakRef<wxWindow> focused = wxWindow::FindFocus();
     {
         ReadingDialog dialog(this, title, text);
-        dialog.ShowModal();
+        prompts().show_modal(dialog);
     }
     if (focused && focused->IsShownOnScreen() && focused->IsEnabled()) focused->SetFocus();
+}
+
+void MainFrame::clear_outputs() {
+    SectionHost::clear_outputs();
+    output_list->Clear();
+    output_list->Append(NO_OUTPUTS);
+    download_button->Disable();
+}
+
+void MainFrame::on_production_report() {
+    if (notebook->GetSelection() == int(SectionKind::history)) {
+        history_->on_production_report();
+    } else if (session_.current_production) {
+        show_reading_report("Production report", production_report(*session_.current_production));
+    } else {
+        set_status("Process a recording or select a production in History first.", true);
+    }
+}
+
+void MainFrame::on_account_information() {
+    wxWeakRef<wxWindow> focused(wxWindow::FindFocus());
+    std::shared_ptr<AuphonicClient> service;
+    try {
+        service = client();
+    } catch (const AuphonicError& error) {
+        set_status(error.what(), true);
+        return;
+    }
+    auto done =
+        run_short("Loading account information", [service](const CancelFlag&, const ProgressUpdate& update) {
+            update("Loading account information.");
+            return std::any(service->user());
+        });
+    if (!done) return;
+    {
+        AccountDialog dialog(this, std::any_cast<const nlohmann::json&>(*done));
+        prompts().show_modal(dialog);
+    }
+    if (focused && !focused->IsBeingDeleted() && focused->IsShownOnScreen() && focused->IsEnabled()) {
+        focused->SetFocus();
+    }
 }
 
 }  // namespace tarnwick

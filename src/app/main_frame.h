@@ -59,6 +59,7 @@ public:
                           const std::optional<std::string>& select_uuid = std::nullopt,
                           bool startup = false) override;
     PresetChoice* preset_choice(PresetSection section) override;
+    void clear_outputs() override;
 
     // The page of a section; the main window owns none of their controls.
     Section& section(SectionKind kind) const { return *sections_[std::size_t(kind)]; }
@@ -76,6 +77,11 @@ public:
     void on_open_status_report();
     // Shows a long text in the reading window and gives the focus back.
     void show_reading_report(const std::string& title, const std::string& text);
+    // In History the selected production's report, fetched afresh;
+    // elsewhere the current production's, or a message when there is none.
+    void on_production_report();
+    // Fetches the account record and shows it in the account dialog.
+    void on_account_information();
 
     // The shell's own controls, which other parts of the program address.
     wxPanel* panel = nullptr;

@@ -61,6 +61,10 @@ public:
     // The preset choice of `section`'s page; nullptr before it is built.
     virtual PresetChoice* preset_choice(PresetSection section) = 0;
 
+    // Forgets the listed outputs and their production; a host that shows
+    // them also empties its list and disables their download.
+    virtual void clear_outputs();
+
 protected:
     ~SectionHost() = default;
 };

@@ -73,7 +73,7 @@ TEST_F(MainFrameTest, StartsWithTitleSectionsAndSharedArea) {
 
     EXPECT_FALSE(frame->download_button->IsEnabled());
     EXPECT_TRUE(frame->open_status->IsEnabled());
-    EXPECT_FALSE(frame->production_report_button->IsEnabled());  // until production reports exist
+    EXPECT_TRUE(frame->production_report_button->IsEnabled());
     // Visible captions carry the mnemonic of each Alt shortcut.
     EXPECT_EQ(text(frame->open_status->GetLabel()), "Op&en status report");
     EXPECT_EQ(text(frame->production_report_button->GetLabel()), "Production report (&J)");
@@ -89,8 +89,10 @@ TEST_F(MainFrameTest, MenusOfferEveryCommandAndDisableThoseNotYetAvailable) {
     std::vector<std::string> help_items;
     for (wxMenuItem* item : bar->GetMenu(1)->GetMenuItems()) {
         help_items.push_back(text(item->GetItemLabel()));
-        // The User Guide opens (or says why it cannot); the rest arrive later.
-        EXPECT_EQ(item->IsEnabled(), item->GetId() == wxID_HELP) << help_items.back();
+        // The User Guide opens (or says why it cannot), and so does Account
+        // information; the rest arrive later.
+        const bool available = item->GetId() == wxID_HELP || help_items.back().rfind("Account", 0) == 0;
+        EXPECT_EQ(item->IsEnabled(), available) << help_items.back();
     }
     EXPECT_EQ(help_items, (std::vector<std::string>{
                               "&User Guide\tF1", "&Command Centre...\tCtrl+Shift+C", "Check for up&dates...",

@@ -254,9 +254,18 @@ struct FakeAuphonic::Impl {
             return send(200, {{"data", preset}});
         }
         if (route == "GET productions.json") {
+            // Newest first, one page as `limit` and `offset` ask (no limit: all).
+            auto query_number = [&recorded](const char* key, std::size_t fallback) {
+                std::smatch found;
+                const std::regex pattern(std::string("[?&]") + key + "=(\\d{1,9})(&|$)");
+                return std::regex_search(recorded.target, found, pattern) ? std::stoul(found[1].str())
+                                                                          : fallback;
+            };
+            const std::size_t offset = query_number("offset", 0);
+            const std::size_t limit = query_number("limit", production_order.size());
             json listed = json::array();
-            for (auto it = production_order.rbegin(); it != production_order.rend(); ++it) {
-                listed.push_back(productions[*it]);
+            for (std::size_t i = offset; i < production_order.size() && listed.size() < limit; ++i) {
+                listed.push_back(productions[production_order[production_order.size() - 1 - i]]);
             }
             return send(200, {{"data", listed}});
         }

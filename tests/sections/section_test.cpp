@@ -141,7 +141,13 @@ TEST_F(SectionTest, EachSectionAnswersItsOwnAltLettersAndLeavesTheSharedOnesToTh
                     {'A', "Audition multitrack settings"},
                     {'G', "Start multitrack production"},
                     {'I', "Programme information and artwork"}});
-    expect_targets(*new HistoryPage(host.frame(), host, true), {});
+    expect_targets(*new HistoryPage(host.frame(), host, true),
+                   {{'R', "Refresh production history"},
+                    {'L', "Production history"},
+                    {'V', "Open files for selected production"},
+                    {'D', "Download all files for selected production"},
+                    {'X', "Delete selected production"},
+                    {'Y', "Load older productions"}});
     EXPECT_EQ(singletrack->kind(), SectionKind::singletrack);
 }
 
@@ -336,11 +342,13 @@ TEST_F(MainFrameShortcutTest, LettersReachTheShowingSectionOrTheSharedArea) {
         EXPECT_EQ(frame->notebook->GetPage(std::size_t(kind)), &page);
         EXPECT_EQ(frame->notebook->GetPageText(std::size_t(kind)).utf8_string(), section_caption(kind));
         EXPECT_EQ(frame->shortcut_target('R'), page.shortcut_target('R'));
-        EXPECT_EQ(frame->shortcut_target('D'), frame->download_button);
+        // History's own Download all takes D from the shared area.
+        EXPECT_EQ(frame->shortcut_target('D'),
+                  kind == SectionKind::history ? page.shortcut_target('D') : frame->download_button);
         EXPECT_EQ(frame->shortcut_target('J'), frame->production_report_button);
         EXPECT_EQ(frame->shortcut_target('U'), frame->open_output_folder);
         EXPECT_EQ(frame->shortcut_target('E'), frame->open_status);
-        EXPECT_EQ(frame->shortcut_target('Y'), nullptr);
+        EXPECT_EQ(frame->shortcut_target('Y'), page.shortcut_target('Y'));
     }
     frame->notebook->SetSelection(0);
     EXPECT_EQ(frame->shortcut_target('G'), frame->singletrack().shortcut_target('G'));
