@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "signing_key.h"
+#include "support/temp_dir.h"
 
 namespace tarnwick {
 namespace {
@@ -29,6 +33,31 @@ TEST(ManifestSignature, AcceptsOnlyTheSignerOfTheExactBytes) {
     EXPECT_FALSE(valid_signature(manifest, signature, ""));
     EXPECT_FALSE(valid_signature(manifest, signature, signer.public_hex.substr(2)));
     EXPECT_FALSE(valid_signature(manifest, signature, "zz" + signer.public_hex.substr(2)));
+}
+
+// The release procedure in docs/updates.md, run with the openssl command:
+// its key and signature are what the program accepts.
+TEST(ManifestSignature, DocumentedOpensslProcedureIsAccepted) {
+    testing::TempDir dir;
+    const std::string folder = "'" + dir.path().string() + "'";
+    const std::string manifest = "{\"product\": \"Tarnwick\", \"schema\": 1}\n";
+    std::ofstream(dir / "updates.json", std::ios::binary) << manifest;
+    const std::string commands =
+        "cd " + folder +
+        " && openssl genpkey -algorithm ed25519 -out update-signing.key"
+        " && openssl pkey -in update-signing.key -pubout -outform DER | tail -c 32 | od -An -tx1 | tr -d ' "
+        "\\n'"
+        " > public.hex"
+        " && openssl pkeyutl -sign -inkey update-signing.key -rawin -in updates.json -out updates.json.sig";
+    ASSERT_EQ(std::system((commands + " 2>/dev/null").c_str()), 0);
+    const auto read = [&](const char* name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string public_hex = read("public.hex");
+    EXPECT_EQ(public_hex.size(), 64u);
+    EXPECT_TRUE(valid_signature(manifest, read("updates.json.sig"), public_hex));
+    EXPECT_FALSE(valid_signature(manifest + " ", read("updates.json.sig"), public_hex));
 }
 
 }  // namespace
