@@ -154,6 +154,26 @@ TEST_F(DownloadUpdate, CancelEndsTheTransferAndRemovesThePart) {
     EXPECT_EQ(messages.front(), "Downloading update: 0 percent.");
 }
 
+TEST_F(DownloadUpdate, CancelBeforeStartTouchesNothing) {
+    const std::string bytes = installer_bytes(3000);
+    fake.serve(INSTALLER_PATH, bytes);
+    cancel.set();
+    EXPECT_EQ(download_message(release_for(bytes)), "cancelled");
+    EXPECT_TRUE(fake.requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "tmp" / "TarnwickUpdates"));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(DownloadUpdate, UnreachableHostIsADownloadFailure) {
+    const std::string bytes = installer_bytes(3000);
+    server.connect_to = {"updates.test:443:127.0.0.1:1"};
+    EXPECT_EQ(
+        download_message(release_for(bytes)),
+        "The update could not be downloaded. Check your internet connection and available disk space, then "
+        "try again.");
+    EXPECT_TRUE(files_left().empty());
+}
+
 TEST_F(DownloadUpdate, VerifyNoticesAChangedFile) {
     const std::string bytes = installer_bytes(10000);
     fake.serve(INSTALLER_PATH, bytes);

@@ -81,5 +81,33 @@ TEST(ParseManifestFuzz, EveryOutcomeKeepsTheRules) {
     EXPECT_GT(accepted, 0);
 }
 
+// Random bytes changed in the manifest's text: parsing the text either fails
+// or gives a value that parse_manifest accepts or refuses with its message.
+TEST(ParseManifestFuzz, DamagedTextIsRefusedOrKeepsTheRules) {
+    std::mt19937 random(4099);
+    const std::string text = testing::sample_manifest().dump(2);
+    int parsed = 0;
+    for (int round = 0; round < 5000; ++round) {
+        std::string damaged = text;
+        const int changes = 1 + static_cast<int>(random() % 3);
+        for (int i = 0; i < changes; ++i)
+            damaged[random() % damaged.size()] = static_cast<char>(random() % 256);
+        json manifest;
+        try {
+            manifest = json::parse(damaged);
+        } catch (const json::exception&) {
+            continue;
+        }
+        ++parsed;
+        try {
+            const Release release = parse_manifest(manifest, testing::SAMPLE_SERVER);
+            EXPECT_NO_THROW(trusted_url(release.url, testing::SAMPLE_SERVER));
+            EXPECT_EQ(release.sha256.find_first_not_of("0123456789abcdef"), std::string::npos);
+        } catch (const UpdateError&) {
+        }
+    }
+    EXPECT_GT(parsed, 0);
+}
+
 }  // namespace
 }  // namespace tarnwick
