@@ -97,8 +97,10 @@ int UpdateProgressDialog::ShowModal() {
 }
 
 void UpdateProgressDialog::stop() {
+    // Once the loop has ended, the result belongs to the caller.
+    if (!IsModal()) return;
     step_->stop();
-    if (IsModal()) EndModal(wxID_CANCEL);
+    EndModal(wxID_CANCEL);
 }
 
 void UpdateProgressDialog::poll() {
