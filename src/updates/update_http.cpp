@@ -3,7 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "updates/trusted_url.h"
 #include "updates/update_error.h"
@@ -23,6 +26,32 @@ struct CurlGlobal {
 
 bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The address a Location header leads to: an absolute one as the server wrote
+// it, so that the trust check sees exactly that; a relative one resolved
+// against the address that answered.
+std::string redirect_target(const std::string& base, const std::string& location) {
+    CURLU* handle = curl_url();
+    if (!handle) throw std::bad_alloc();
+    std::string target = location;
+    if (curl_url_set(handle, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK &&
+        curl_url_set(handle, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(handle, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
+        char* resolved = nullptr;
+        if (curl_url_get(handle, CURLUPART_URL, &resolved, 0) == CURLUE_OK) {
+            target = resolved;
+            curl_free(resolved);
+        }
+    }
+    curl_url_cleanup(handle);
+    return target;
 }
 
 struct StringList {
@@ -49,6 +78,7 @@ struct UpdateResponse::Impl {
     char error_buffer[CURL_ERROR_SIZE] = {};
     std::string buffer;
     std::size_t offset = 0;
+    std::optional<std::string> location;
     bool headers_done = false;
     bool paused = false;
     bool done = false;
@@ -63,10 +93,20 @@ struct UpdateResponse::Impl {
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
         auto* self = static_cast<Impl*>(user);
         const std::size_t length = size * count;
+        const std::string_view line(data, length);
         if (length <= 2 && (length == 0 || data[0] == '\r' || data[0] == '\n')) {
             long status = 0;
             curl_easy_getinfo(self->easy, CURLINFO_RESPONSE_CODE, &status);
             if (status >= 200) self->headers_done = true;  // not after "100 Continue"
+        } else if (line.substr(0, 5) == "HTTP/") {
+            self->location.reset();
+        } else if (line.size() > 9 && lower(std::string(line.substr(0, 9))) == "location:") {
+            // Kept as sent: libcurl gives its redirect address only once the body has been read.
+            std::string value(line.substr(9));
+            const auto first = value.find_first_not_of(" \t");
+            const auto last = value.find_last_not_of(" \t\r\n");
+            self->location =
+                first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
         }
         return length;
     }
@@ -183,15 +223,11 @@ std::unique_ptr<UpdateResponse> open_update(const std::string& url, const Cancel
         while (!impl->headers_done && !impl->done) impl->pump();
         if (!impl->headers_done) impl->fail();
         const long status = impl->status();
-        if (is_redirect(status)) {
-            char* location = nullptr;
-            curl_easy_getinfo(impl->easy, CURLINFO_REDIRECT_URL, &location);
-            if (location) {
-                // Checked before anything is sent to the new address.
-                address = trusted_url(location, server);
-                if (redirects == MAX_REDIRECTS) throw UpdateNetworkError("Too many redirects.");
-                continue;
-            }
+        if (is_redirect(status) && impl->location && !impl->location->empty()) {
+            // Checked before anything is sent to the new address.
+            address = trusted_url(redirect_target(impl->url, *impl->location), server);
+            if (redirects == MAX_REDIRECTS) throw UpdateNetworkError("Too many redirects.");
+            continue;
         }
         if (status < 200 || status > 299) throw UpdateHttpStatus(status);
         trusted_url(impl->url, server);

@@ -68,10 +68,19 @@ struct FakeUpdateServer::Impl {
             case Entry::Kind::File:
                 response.set_content(entry.body, "application/octet-stream");
                 break;
-            case Entry::Kind::Redirect:
+            case Entry::Kind::Redirect: {
                 response.set_header("Location", entry.location);
-                response.set_content("Moved", "text/plain");
+                // The body follows the headers a moment later, as from a busy
+                // server: a client must act on the headers alone.
+                auto stop = stopping;
+                response.set_content_provider(
+                    5, "text/plain", [stop](std::size_t, std::size_t, httplib::DataSink& sink) {
+                        for (int i = 0; i < 10 && !stop->load(); ++i)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        return sink.write("Moved", 5);
+                    });
                 break;
+            }
             case Entry::Kind::Slow: {
                 auto stop = stopping;
                 response.set_content_provider(

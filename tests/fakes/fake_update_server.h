@@ -32,6 +32,7 @@ public:
 
     // `path` is the request path without the query ("/TarnwickUpdates/updates.json").
     void serve(const std::string& path, std::string body, int status = 200);
+    // A redirect whose short body follows its headers after about 50 ms.
     void redirect(const std::string& path, int status, const std::string& location);
     // Announces `declared` bytes and sends `piece` bytes every `delay` until the
     // client goes away or the server stops.

@@ -91,6 +91,10 @@ TEST_F(CheckForUpdate, FollowsRedirectsOnlyInsideTheFolder) {
     EXPECT_EQ(check_message(), "");
     ASSERT_EQ(fake.requests().size(), 2u);
     EXPECT_EQ(fake.requests()[1].host, "www.updates.test");
+    // A relative target is resolved against the address that answered.
+    fake.redirect(MANIFEST_PATH, 307, "updates-2.json?from=relative");
+    EXPECT_EQ(check_message(), "");
+    EXPECT_EQ(fake.requests().back().target, "/TarnwickUpdates/updates-2.json?from=relative");
 
     const char* const outside =
         "The update must come from the Tarnwick update folder on updates.test using HTTPS.";
