@@ -25,6 +25,7 @@
 #include "dialogs/options_dialog.h"
 #include "platform/announcement_area.h"
 #include "platform/shell_open.h"
+#include "platform/user_folders.h"
 #include "reports/account_dialog.h"
 #include "reports/report_text.h"
 #include "sections/batch_page.h"
@@ -34,6 +35,8 @@
 #include "sections/singletrack_page.h"
 #include "service/auphonic_client.h"
 #include "service/record_text.h"
+#include "updates/about_text.h"
+#include "updates/update_dialogs.h"
 
 namespace tarnwick {
 
@@ -116,6 +119,10 @@ void MainFrame::build_menus() {
         wxEVT_MENU, [this](wxCommandEvent&) { open_user_guide(this, *prompts_); }, wxID_HELP);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { on_account_information(); }, account);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { on_check_updates(); }, updates);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { on_about(); }, wxID_ABOUT);
 
     auto* bar = new wxMenuBar;
     bar->Append(options, "&Options");
@@ -124,7 +131,7 @@ void MainFrame::build_menus() {
 
     // These commands arrive with their own features; until then they are
     // visibly unavailable rather than doing nothing.
-    for (int id : {command_centre, updates, int(wxID_ABOUT)}) {
+    for (int id : {command_centre}) {
         bar->Enable(id, false);
     }
 }
@@ -432,6 +439,27 @@ void MainFrame::on_account_information() {
     if (focused && !focused->IsBeingDeleted() && focused->IsShownOnScreen() && focused->IsEnabled()) {
         focused->SetFocus();
     }
+}
+
+void MainFrame::on_check_updates() {
+    UpdateFlowHost host{this, prompts_.get(), [this](const std::string& message) { set_status(message); },
+                        [this] { Close(true); }};
+    check_for_updates(host);
+}
+
+void MainFrame::on_about() {
+    wxWeakRef<wxWindow> focused = wxWindow::FindFocus();
+    std::filesystem::path executable;
+    try {
+        executable = platform::executable_path();
+    } catch (const std::exception&) {
+        // The text then names no folder; the box itself still helps.
+    }
+    {
+        ReadingDialog dialog(this, "About Tarnwick", about_text(executable), true);
+        prompts_->show_modal(dialog);
+    }
+    if (focused && focused->IsEnabled()) focused->SetFocus();
 }
 
 }  // namespace tarnwick

@@ -75,6 +75,9 @@ public:
     void on_download();
     void on_open_output_folder();
     void on_open_status_report();
+    // Help menu: the update flow, and the About box in the reading window.
+    void on_check_updates();
+    void on_about();
     // Shows a long text in the reading window and gives the focus back.
     void show_reading_report(const std::string& title, const std::string& text);
     // In History the selected production's report, fetched afresh;

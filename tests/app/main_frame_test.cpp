@@ -89,9 +89,11 @@ TEST_F(MainFrameTest, MenusOfferEveryCommandAndDisableThoseNotYetAvailable) {
     std::vector<std::string> help_items;
     for (wxMenuItem* item : bar->GetMenu(1)->GetMenuItems()) {
         help_items.push_back(text(item->GetItemLabel()));
-        // The User Guide opens (or says why it cannot), and so does Account
-        // information; the rest arrive later.
-        const bool available = item->GetId() == wxID_HELP || help_items.back().rfind("Account", 0) == 0;
+        // The User Guide, Account information, the update check and About
+        // work; the rest arrive later.
+        const bool available = item->GetId() == wxID_HELP || item->GetId() == wxID_ABOUT ||
+                               help_items.back().rfind("Account", 0) == 0 ||
+                               help_items.back() == "Check for up&dates...";
         EXPECT_EQ(item->IsEnabled(), available) << help_items.back();
     }
     EXPECT_EQ(help_items, (std::vector<std::string>{

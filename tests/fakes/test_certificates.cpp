@@ -21,13 +21,17 @@ void run(const std::string& command) {
 
 }  // namespace
 
-TestCertificates::TestCertificates(const std::filesystem::path& folder)
+TestCertificates::TestCertificates(const std::filesystem::path& folder,
+                                   const std::vector<std::string>& extra_dns_names)
     : ca_file(folder / "test-ca.pem"), cert_file(folder / "server.pem"), key_file(folder / "server.key") {
     std::filesystem::create_directories(folder);
     const auto ca_key = folder / "test-ca.key";
     const auto request = folder / "server.csr";
     const auto extensions = folder / "server.ext";
-    std::ofstream(extensions) << "subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+    std::string names = "IP:127.0.0.1,DNS:localhost";
+    for (const auto& name : extra_dns_names) names += ",DNS:" + name;
+    std::ofstream(extensions) << "subjectAltName=" << names
+                              << "\n"
                                  "basicConstraints=CA:FALSE\n"
                                  "keyUsage=digitalSignature\n"
                                  "extendedKeyUsage=serverAuth\n";
