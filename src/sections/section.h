@@ -49,6 +49,8 @@ public:
     virtual wxWindow* shortcut_target(char letter) const = 0;
     // The section's preset choice, or nullptr when it has none.
     virtual PresetChoice* preset_choice() const { return nullptr; }
+    // The actions of the section's preset area, or nullptr when it has none.
+    PresetActions* preset_actions() const { return preset_actions_.get(); }
     // Called after the notebook has shown this section.
     virtual void on_selected() {}
 
