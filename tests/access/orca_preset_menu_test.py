@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""The preset actions with the real Orca.
+
+Runs the main window against the local test service (journey_program, whose
+account holds the singletrack preset "Journey interviews") under a headless
+Orca (orca_harness.py) and works the preset area from the keyboard:
+
+- Shift+F10 on the preset choice: the actions menu is spoken as a menu, the
+  Down Arrow speaks its items; Escape closes it and the preset choice is
+  spoken again;
+- the Delete key on a saved preset: the question is read in full, and
+  Escape on it deletes nothing and returns to the preset choice.
+
+Usage: orca_preset_menu_test.py JOURNEY_PROGRAM.
+"""
+import os
+import sys
+import time
+
+import orca_harness
+from orca_harness import presented, read, wait_for
+
+
+def run(session, program):
+    work = os.path.join(session.work, "presets")
+    os.makedirs(os.path.join(work, "recordings"))
+    requests = os.path.join(work, "requests.log")
+    failures = []
+
+    def step(what, keys, pattern, seconds=20):
+        session.mark()
+        session.key(*keys)
+        if session.wait_spoken(pattern, seconds) is None:
+            failures.append(f"{what}: nothing like '{pattern}'\n  Orca since the step began:\n    " +
+                            presented(session.since_mark()).replace("\n", "\n    "))
+            return False
+        time.sleep(1)
+        return True
+
+    session.start_program([program, requests, work])
+    if session.wait_spoken(".*(Main sections|Singletrack page tab)", 30) is None:
+        print("Orca never spoke the main window:\n" + presented(session.since_mark()), file=sys.stderr)
+        return 1
+    wait_for(lambda: "GET /api/presets.json" in read(requests), 20)
+    time.sleep(2)
+
+    # Orca names the choice by its visible label.
+    step("the preset choice", ["alt+p"], ".*Singletrack preset")
+    # The saved preset rather than the manual entry.
+    step("choosing the saved preset", ["Down"], ".*Journey interviews")
+    step("Shift+F10 opens the menu", ["shift+F10"], "menu")
+    step("Down to the first item", ["Down"], ".*Edit selected preset")
+    step("Down to the second item", ["Down"], ".*Delete selected preset")
+    step("Escape closes the menu", ["Escape"], ".*Singletrack preset")
+
+    before = read(requests)
+    step("Delete asks first", ["Delete"], ".*Delete the Auphonic preset Journey interviews")
+    step("Escape answers No", ["Escape"], ".*Singletrack preset")
+    time.sleep(1)
+    if "DELETE " in read(requests)[len(before):]:
+        failures.append("Escape on the deletion question deleted the preset")
+    if failures:
+        print("\n".join(failures), file=sys.stderr)
+        return 1
+    print("Orca presented the preset actions:\n" + presented(read(session.log)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(orca_harness.main(__file__, __doc__, run))
