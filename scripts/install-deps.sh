@@ -14,7 +14,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev googletest libcpp-httplib-dev
   xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
   gnome-keyring libsecret-tools xdotool orca speech-dispatcher openssl curl
-  pulseaudio
+  pulseaudio pulseaudio-utils
 )
 
 packages=("${BUILD_PACKAGES[@]}")
