@@ -58,10 +58,9 @@ MultitrackPage::MultitrackPage(wxWindow* parent, SectionHost& host)
     start_multi_ = add_button("Start multitrack production");
     multi_details_ = add_programme_details_button(this);
 
-    // Preset saving and audition arrive with their own features; until then
-    // they are visibly unavailable rather than doing nothing.
+    // Preset saving arrives with its own feature; until then it is visibly
+    // unavailable rather than doing nothing.
     save_multi_preset_->Disable();
-    audition_multi_->Disable();
 
     add_tracks_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_add_tracks(); });
     remove_tracks_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_remove_tracks(); });
@@ -70,6 +69,7 @@ MultitrackPage::MultitrackPage(wxWindow* parent, SectionHost& host)
     final_settings_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_final_settings(); });
     start_multi_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_start_multi(); });
     multi_details_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_programme_details(); });
+    audition_multi_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_audition_multi(); });
     track_list_->on_focused_row([this](long focused) { on_track_focus(focused); });
 
     set_shortcuts({'T', 'L', 'B', 'X', 'M', 'S', 'F', 'K', 'A', 'G', 'I'});

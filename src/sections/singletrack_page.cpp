@@ -43,16 +43,16 @@ SingletrackPage::SingletrackPage(wxWindow* parent, SectionHost& host)
     start_single_ = add_button("Start singletrack production");
     single_details_ = add_programme_details_button(this);
 
-    // Preset saving and audition arrive with their own features; until then
-    // they are visibly unavailable rather than doing nothing.
+    // Preset saving arrives with its own feature; until then it is visibly
+    // unavailable rather than doing nothing.
     save_single_preset_->Disable();
-    audition_single_->Disable();
 
     choose_single_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_choose_single(); });
     process_button_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_processing(); });
     single_output_button_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_single_output(); });
     start_single_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_start_single(); });
     single_details_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_programme_details(); });
+    audition_single_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_audition_single(); });
 
     set_shortcuts({'B', 'L', 'T', 'S', 'F', 'K', 'A', 'G', 'I'});
     FitInside();
