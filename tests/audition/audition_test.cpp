@@ -21,6 +21,7 @@
 #include "support/files.h"
 #include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
+#include "support/sound_server.h"
 #include "support/wav_files.h"
 
 namespace tarnwick {
@@ -360,6 +361,37 @@ TEST_F(AuditionTest, CancellingWhileProcessingIsSafeAndRemovesTheFolder) {
     single().on_audition_single();
     EXPECT_EQ(frame->status_message(), "Operation cancelled safely.");
     EXPECT_EQ(requests_to("POST", "stop.json").size(), 1u) << "processing was asked to stop";
+    EXPECT_TRUE(working_folders().empty());
+}
+
+TEST_F(AuditionTest, PlayRestartsTheSampleAndClosingTheDialogSilencesIt) {
+    if (!fs::exists(testing::PULSEAUDIO) || !fs::exists(testing::PACTL)) {
+        GTEST_SKIP() << "pulseaudio and pactl are not installed";
+    }
+    testing::PrivateSoundServer server(data.locations.home_folder / "pulse");
+    ASSERT_TRUE(server.ready());
+    service.set_output_content(wav_of_seconds(30));
+    choose_single(recording("talk.wav", wav_of_seconds(5)), "Show");
+    prompts->message_answers.push_back(Prompts::Answer::yes);
+    Shown shown;
+    std::vector<std::string> heard;
+    answer_result(shown, wxID_CANCEL, [&](AuditionResultDialog& dialog) {
+        dialog.on_play();
+        if (!testing::eventually([&] { return server.streams().size() == 1; })) return;
+        heard.push_back(server.streams()[0]);
+        dialog.on_play();
+        if (!testing::eventually(
+                [&] { return server.streams().size() == 1 && server.streams()[0] != heard[0]; }))
+            return;
+        heard.push_back(server.streams()[0]);
+    });
+
+    single().on_audition_single();
+
+    EXPECT_EQ(heard.size(), 2u) << "each Play starts a new stream from the beginning";
+    EXPECT_EQ(prompts->asked.back().kind, "dialog") << "no playback error";
+    EXPECT_TRUE(testing::eventually([&] { return server.streams().empty(); })) << "closing stops the sound";
+    EXPECT_EQ(focus(), single().shortcut_target('A'));
     EXPECT_TRUE(working_folders().empty());
 }
 
