@@ -66,6 +66,7 @@ void AuditionResultDialog::on_play() {
     } catch (const std::runtime_error& error) {  // AuphonicError too
         prompts_.message_box(this, std::string("The audition could not be played. ") + error.what(),
                              PLAYBACK_CAPTION, Prompts::Style::error);
+        back_from_box(play_);
     }
 }
 
@@ -75,7 +76,15 @@ void AuditionResultDialog::on_stop() {
     } catch (const std::runtime_error& error) {
         prompts_.message_box(this, std::string("The audition could not be stopped. ") + error.what(),
                              PLAYBACK_CAPTION, Prompts::Style::error);
+        back_from_box(stop_);
     }
+}
+
+void AuditionResultDialog::back_from_box(wxWindow* button) {
+    // Without a window manager the dialog does not become active again by
+    // itself, and the screen reader presents only the active window.
+    Raise();
+    _restore_focus(button);
 }
 
 void AuditionResultDialog::stop_quietly() {

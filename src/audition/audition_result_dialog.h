@@ -41,6 +41,9 @@ public:
     wxButton* return_button() const { return return_; }
 
 private:
+    // Returns to the dialog after a message box, with the focus on `button`.
+    void back_from_box(wxWindow* button);
+
     std::filesystem::path audition_;
     Prompts& prompts_;
     std::unique_ptr<platform::AudioPlayer> player_;
