@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 #include "audition/decoded_excerpt.h"
@@ -103,6 +104,10 @@ ExcerptResult make_wav_excerpt(const std::filesystem::path& source, const std::f
     if (take == frames) {
         in.close();
         return copy_whole(source, destination, double(frames) / layout->sample_rate);
+    }
+    // A data chunk at the very limit of RIFF leaves no room for the new header.
+    if (take * layout->frame_size() > std::numeric_limits<std::uint32_t>::max() - PCM_HEADER_SIZE) {
+        throw AuphonicError(NOT_PCM_WAV_MESSAGE);
     }
     write_cut(in, *layout, take, source, destination);
     return {destination, double(take) / layout->sample_rate, false};
