@@ -7,12 +7,14 @@ BUILD_PACKAGES=(
   build-essential cmake pkg-config ninja-build
   libwxgtk3.2-dev libgtk-3-dev libatk1.0-dev
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libsecret-1-dev
+  libsndfile1-dev libpulse-dev
   ca-certificates xdg-utils
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev googletest libcpp-httplib-dev
   xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
   gnome-keyring libsecret-tools xdotool orca speech-dispatcher openssl curl
+  pulseaudio pulseaudio-utils
 )
 
 packages=("${BUILD_PACKAGES[@]}")

@@ -61,9 +61,6 @@ MultitrackPage::MultitrackPage(wxWindow* parent, SectionHost& host)
     start_multi_ = add_button("Start multitrack production");
     multi_details_ = add_programme_details_button(this);
 
-    // Audition arrives with its own feature; until then it is visibly
-    // unavailable rather than doing nothing.
-    audition_multi_->Disable();
 
     add_tracks_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_add_tracks(); });
     remove_tracks_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_remove_tracks(); });
@@ -75,6 +72,7 @@ MultitrackPage::MultitrackPage(wxWindow* parent, SectionHost& host)
         save_tab_as_preset(this->host(), TabSettings{choices_.algorithms, choices_.output}, choices_.tracks);
     });
     multi_details_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_programme_details(); });
+    audition_multi_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_audition_multi(); });
     track_list_->on_focused_row([this](long focused) { on_track_focus(focused); });
 
     set_shortcuts({'T', 'L', 'B', 'X', 'M', 'S', 'F', 'K', 'A', 'G', 'I'});

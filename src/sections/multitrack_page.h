@@ -52,6 +52,8 @@ public:
     void on_final_settings();
     void on_programme_details();
     void on_start_multi(bool skip_preflight = false);
+    // Defined with the rest of the audition (audition/page_auditions.cpp).
+    void on_audition_multi();
 
 private:
     // Shows one row per track with its display text, with nothing selected.

@@ -46,9 +46,6 @@ SingletrackPage::SingletrackPage(wxWindow* parent, SectionHost& host)
     start_single_ = add_button("Start singletrack production");
     single_details_ = add_programme_details_button(this);
 
-    // Audition arrives with its own feature; until then it is visibly
-    // unavailable rather than doing nothing.
-    audition_single_->Disable();
 
     choose_single_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_choose_single(); });
     process_button_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_processing(); });
@@ -58,6 +55,7 @@ SingletrackPage::SingletrackPage(wxWindow* parent, SectionHost& host)
         save_tab_as_preset(this->host(), TabSettings{choices_.algorithms, choices_.output}, std::nullopt);
     });
     single_details_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_programme_details(); });
+    audition_single_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_audition_single(); });
 
     set_shortcuts({'B', 'L', 'T', 'S', 'F', 'K', 'A', 'G', 'I'});
     FitInside();

@@ -54,6 +54,8 @@ public:
     void on_programme_details();
     // `skip_preflight`: the upload was already confirmed (by an accepted audition).
     void on_start_single(bool skip_preflight = false);
+    // Defined with the rest of the audition (audition/page_auditions.cpp).
+    void on_audition_single();
 
 private:
     SingletrackChoices choices_;

@@ -160,6 +160,8 @@ struct FakeAuphonic::Impl {
     std::map<std::string, json> productions;
     json user = {{"username", "tester"}, {"credits", 5.5}, {"email", "tester@example.com"}};
     std::uint64_t output_size = 1000;
+    std::string output_content;  // served instead of pattern bytes when not empty
+    bool withhold_downloads = false;
 
     std::optional<Fault> take_fault(const std::string& method, const std::string& path) {
         std::lock_guard lock(mutex);
@@ -204,8 +206,9 @@ struct FakeAuphonic::Impl {
     json output_file(const std::string& base_name, const json& spec) {
         json file = spec;
         file["filename"] = base_name + "." + extension_for(spec);
-        file["size"] = output_size;
-        file["size_string"] = std::to_string(output_size) + " bytes";
+        const std::uint64_t size = output_content.empty() ? output_size : output_content.size();
+        file["size"] = size;
+        file["size_string"] = std::to_string(size) + " bytes";
         return file;
     }
 
@@ -218,6 +221,7 @@ struct FakeAuphonic::Impl {
     }
 
     void publish_outputs(json& record) {
+        if (withhold_downloads) return;
         for (auto& file : record["output_files"]) {
             file["download_url"] = "https://127.0.0.1:" + std::to_string(port) + "/download/" +
                                    record["uuid"].get<std::string>() + "/" +
@@ -406,6 +410,7 @@ struct FakeAuphonic::Impl {
                         const httplib::Request& req) {
         std::string filename;
         std::uint64_t size = 0;
+        std::shared_ptr<const std::string> content;  // fixed bytes instead of the pattern
         static const std::regex DOWNLOAD(R"(/download/([^/]+)/([^/]+))");
         static const std::regex BLOB(R"(/files/blob/(\d+))");
         std::smatch match;
@@ -418,6 +423,9 @@ struct FakeAuphonic::Impl {
                         if (file.value("filename", "") == match[2] && file.contains("download_url")) {
                             filename = match[2];
                             size = file.value("size", std::uint64_t{0});
+                            if (!output_content.empty() && size == output_content.size()) {
+                                content = std::make_shared<const std::string>(output_content);
+                            }
                         }
                     }
                 }
@@ -441,8 +449,8 @@ struct FakeAuphonic::Impl {
         const httplib::Request* request = &req;
         res.set_content_provider(
             size, "application/octet-stream",
-            [this, seed, size, trickle, reset_at, delay, rate, request](std::size_t offset, std::size_t,
-                                                                        httplib::DataSink& sink) {
+            [this, seed, size, trickle, reset_at, delay, rate, request, content](
+                std::size_t offset, std::size_t, httplib::DataSink& sink) {
                 if (offset >= reset_at) {
                     reset_connection(*request);
                     return false;
@@ -455,7 +463,11 @@ struct FakeAuphonic::Impl {
                     length = static_cast<std::size_t>(std::min<std::uint64_t>(length, reset_at - offset));
                 }
                 std::string buffer(length, '\0');
-                fill_pattern(seed, offset, buffer.data(), length);
+                if (content) {
+                    content->copy(buffer.data(), length, offset);
+                } else {
+                    fill_pattern(seed, offset, buffer.data(), length);
+                }
                 if (trickle) sleep_unless_stopping(delay);
                 pace(rate, length);
                 return sink.write(buffer.data(), buffer.size());
@@ -700,6 +712,16 @@ json FakeAuphonic::preset(const std::string& uuid) const {
 void FakeAuphonic::set_output_size(std::uint64_t size) {
     std::lock_guard lock(impl_->mutex);
     impl_->output_size = size;
+}
+
+void FakeAuphonic::set_output_content(std::string content) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->output_content = std::move(content);
+}
+
+void FakeAuphonic::withhold_downloads(bool withhold) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->withhold_downloads = withhold;
 }
 
 void FakeAuphonic::set_throttle(std::uint64_t bytes_per_second) {

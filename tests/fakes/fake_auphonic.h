@@ -116,6 +116,11 @@ public:
     nlohmann::json preset(const std::string& uuid) const;
     // Output file size for requests like POST output_files (default 1000 bytes).
     void set_output_size(std::uint64_t size);
+    // Serves `content` for every output file from now on (empty: the usual
+    // pattern bytes of the output size).
+    void set_output_content(std::string content);
+    // While set, finished productions publish no download addresses.
+    void withhold_downloads(bool withhold);
     // Reads upload bodies and sends downloads at no more than this many bytes
     // a second, as a slow home connection would; 0 (the default) is full speed.
     void set_throttle(std::uint64_t bytes_per_second);

@@ -1,0 +1,137 @@
+// The audition handlers of the Singletrack and Multitrack pages. They live
+// beside the rest of the audition, apart from the pages' other handlers.
+#include <wx/button.h>
+#include <wx/textctrl.h>
+
+#include <optional>
+
+#include "audition/audition_run.h"
+#include "audition/audition_text.h"
+#include "audition/wav_excerpt.h"
+#include "audition/working_folder.h"
+#include "sections/multitrack_page.h"
+#include "sections/section_host.h"
+#include "sections/singletrack_page.h"
+#include "service/auphonic_client.h"
+
+namespace tarnwick {
+
+namespace {
+
+// Every audition asks for exactly one WAV file.
+OutputSpec wav_output() {
+    return nlohmann::json{{"format", "wav"}};
+}
+
+std::shared_ptr<AuphonicClient> audition_client(SectionHost& host) {
+    try {
+        return host.client();
+    } catch (const AuphonicError& error) {
+        host.set_status(error.what(), true);
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+void SingletrackPage::on_audition_single() {
+    SectionHost& host = this->host();
+    const std::optional<PresetRecord> preset = chosen_preset();
+    if (!preset) {
+        host.set_status("Choose one singletrack preset before auditioning.", true);
+        presets_.choice->SetFocus();
+        return;
+    }
+    std::error_code ignored;
+    if (!choices_.recording || !std::filesystem::is_regular_file(*choices_.recording, ignored)) {
+        host.set_status("Browse for an existing singletrack WAV file before auditioning.", true);
+        choose_single_->SetFocus();
+        return;
+    }
+    const std::string title = single_title_->GetValue().Strip(wxString::both).utf8_string();
+    if (title.empty()) {
+        host.set_status("Enter a production title before auditioning.", true);
+        single_title_->SetFocus();
+        return;
+    }
+    if (!confirm_audition(host, 0)) return;
+    const std::shared_ptr<AuphonicClient> service = audition_client(host);
+    if (!service) return;
+
+    bool accepted = false;
+    try {
+        const WorkingFolder folder(AUDITION_FOLDER_PREFIX);
+        const ExcerptResult excerpt = make_wav_excerpt(*choices_.recording, folder / "audition-input.wav");
+        CreateProduction create = [service, title = audition_title(title), uuid = preset->uuid,
+                                   algorithms = choices_.algorithms] {
+            return service->create_single(title, uuid, algorithms, wav_output());
+        };
+        UploadRecordings upload = [service, path = excerpt.path](const std::string& uuid,
+                                                                 const ProgressCallback& progress) {
+            service->upload_single(uuid, path, progress);
+        };
+        accepted =
+            run_audition(host, service, std::move(create), std::move(upload), folder / "audition-output.wav",
+                         excerpt.duration, excerpt.whole_input, "singletrack", audition_single_);
+    } catch (const AuphonicError& error) {  // the folder or the excerpt
+        host.set_status(error.what(), true);
+        return;
+    }
+    if (accepted) on_start_single(true);
+}
+
+void MultitrackPage::on_audition_multi() {
+    SectionHost& host = this->host();
+    const std::optional<PresetRecord> preset = chosen_preset(presets_.choice);
+    if (!preset) {
+        host.set_status("Choose one multitrack preset before auditioning.", true);
+        presets_.choice->SetFocus();
+        return;
+    }
+    const std::string title = multi_title_->GetValue().Strip(wxString::both).utf8_string();
+    if (title.empty()) {
+        host.set_status("Enter a multitrack production title before auditioning.", true);
+        multi_title_->SetFocus();
+        return;
+    }
+    if (choices_.tracks.size() < 2) {
+        host.set_status("Add at least two WAV tracks before auditioning.", true);
+        add_tracks_->SetFocus();
+        return;
+    }
+    if (!confirm_audition(host, choices_.tracks.size())) return;
+    const std::shared_ptr<AuphonicClient> service = audition_client(host);
+    if (!service) return;
+
+    bool accepted = false;
+    try {
+        const WorkingFolder folder(AUDITION_FOLDER_PREFIX);
+        std::vector<Track> tracks = choices_.tracks;
+        double longest = 0;
+        bool whole = true;
+        for (std::size_t index = 0; index < tracks.size(); ++index) {
+            const ExcerptResult excerpt =
+                make_wav_excerpt(tracks[index].path, folder / ("track-" + std::to_string(index) + ".wav"));
+            tracks[index].path = excerpt.path;
+            longest = std::max(longest, excerpt.duration);
+            whole = whole && excerpt.whole_input;
+        }
+        CreateProduction create = [service, title = audition_title(title), uuid = preset->uuid, tracks,
+                                   algorithms = choices_.algorithms] {
+            return service->create_multi(title, uuid, tracks, algorithms, wav_output());
+        };
+        UploadRecordings upload = [service, tracks](const std::string& uuid,
+                                                    const ProgressCallback& progress) {
+            service->upload_multi(uuid, tracks, progress);
+        };
+        accepted =
+            run_audition(host, service, std::move(create), std::move(upload), folder / "audition-output.wav",
+                         longest, whole, "multitrack", audition_multi_);
+    } catch (const AuphonicError& error) {  // the folder or an excerpt
+        host.set_status(error.what(), true);
+        return;
+    }
+    if (accepted) on_start_multi(true);
+}
+
+}  // namespace tarnwick
