@@ -27,7 +27,14 @@ std::filesystem::path to_path(const wxString& text) {
 // dialogs, so that the screen reader presents them.
 int show_chooser(wxDialog& chooser) {
     raise_when_shown(&chooser);
-    return chooser.ShowModal();
+    const int result = chooser.ShowModal();
+    // Without a window manager nothing makes the window the chooser came from
+    // active again, and the screen reader presents only the active window:
+    // a message about the choice would go unheard.
+    if (wxWindow* parent = chooser.GetParent()) {
+        if (wxWindow* top = wxGetTopLevelParent(parent); top && top->IsShown()) top->Raise();
+    }
+    return result;
 }
 
 }  // namespace

@@ -161,6 +161,14 @@ wxWindow* active_top_level() {
     return nullptr;
 }
 
+// Whether the windowing system has given `top` the keyboard focus: the
+// moment a screen reader hears that the window is active.
+bool holds_keyboard_focus(wxWindow* top) {
+    if (top == nullptr) return false;
+    GtkWidget* widget = top->GetHandle();
+    return widget != nullptr && GTK_IS_WINDOW(widget) && gtk_window_has_toplevel_focus(GTK_WINDOW(widget));
+}
+
 void show_in_active_window(const std::string& text, bool interrupt) {
     wxWindow* top = active_top_level();
     if (top == nullptr) return;
@@ -183,10 +191,15 @@ public:
     }
 
     void Notify() override {
-        const Snapshot now{wxWindow::FindFocus(), wxGetActiveWindow()};
+        const Snapshot now{wxWindow::FindFocus(), wxGetActiveWindow(),
+                           holds_keyboard_focus(active_top_level())};
         steady_ticks_ = now == last_ ? steady_ticks_ + 1 : 0;
         last_ = now;
-        if (steady_ticks_ < SETTLED_TICKS && ++waited_ticks_ < LONGEST_WAIT_TICKS) return;
+        // The screen reader presents only the window it was told is active,
+        // which after a closing window can come well after the toolkit
+        // moved its focus.
+        const bool settled = steady_ticks_ >= SETTLED_TICKS && now.top_active;
+        if (!settled && ++waited_ticks_ < LONGEST_WAIT_TICKS) return;
         Stop();
         std::vector<Waiting> ready;
         ready.swap(waiting_);
@@ -201,6 +214,7 @@ private:
     struct Snapshot {
         wxWindow* focus = nullptr;
         wxWindow* active = nullptr;
+        bool top_active = false;
         bool operator==(const Snapshot&) const = default;
     };
 
