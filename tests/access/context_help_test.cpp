@@ -311,7 +311,7 @@ TEST_F(ContextHelpTest, F1OpensTheGuideTheBuildPlacedBesideTheProgram) {
     // The very guide of the source tree, not a stale or partial copy.
     const std::string shipped = file_text(TARNWICK_USER_GUIDE);
     ASSERT_FALSE(shipped.empty());
-    EXPECT_EQ(file_text(guide), shipped);
+    EXPECT_TRUE(file_text(guide) == shipped) << guide << " differs from " << TARNWICK_USER_GUIDE;
 }
 
 TEST_F(ContextHelpTest, F1OpensTheInstalledGuideWhenNoneLiesBesideTheProgram) {
