@@ -15,21 +15,33 @@ std::string context_help_text(const std::string& control_name, const std::string
     return control_name + "\n\n" + body + "\n\n" + std::string(CLOSE_HELP_INSTRUCTION);
 }
 
-fs::path shipped_data_folder(const fs::path& application_folder) {
-    // A development build runs from the build tree, while the shipped files
-    // stay in the source tree.
-    std::error_code error;
-    const fs::path build = fs::weakly_canonical(TARNWICK_BUILD_DIR, error);
-    const fs::path folder = fs::weakly_canonical(application_folder, error);
-    const bool in_build_tree =
-        !build.empty() &&
-        std::mismatch(build.begin(), build.end(), folder.begin(), folder.end()).first == build.end();
-    if (in_build_tree) return TARNWICK_SOURCE_DIR;
-    return application_folder;
+std::vector<fs::path> user_guide_locations(const fs::path& application_folder) {
+    const fs::path file = "UserGuide.html";
+    const fs::path candidates[] = {
+        application_folder / file,
+        (application_folder / TARNWICK_GUIDE_RELATIVE_DIR / file).lexically_normal(),
+        fs::path(TARNWICK_GUIDE_INSTALL_DIR) / file,
+    };
+    std::vector<fs::path> locations;
+    for (const fs::path& candidate : candidates) {
+        if (std::find(locations.begin(), locations.end(), candidate) == locations.end()) {
+            locations.push_back(candidate);
+        }
+    }
+    return locations;
+}
+
+fs::path find_user_guide(const fs::path& application_folder) {
+    const std::vector<fs::path> locations = user_guide_locations(application_folder);
+    for (const fs::path& location : locations) {
+        std::error_code error;
+        if (fs::is_regular_file(location, error)) return location;
+    }
+    return locations.front();
 }
 
 fs::path user_guide_path() {
-    return shipped_data_folder(data_locations().application_folder) / "UserGuide.html";
+    return find_user_guide(data_locations().application_folder);
 }
 
 }  // namespace tarnwick

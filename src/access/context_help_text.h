@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick {
 
@@ -18,12 +19,19 @@ inline constexpr std::string_view USER_GUIDE_MISSING =
 // instruction.
 std::string context_help_text(const std::string& control_name, const std::string& help);
 
-// The folder that holds the files shipped with the program: the executable's
-// folder, or, for an executable inside the build tree, the source tree's root.
-std::filesystem::path shipped_data_folder(const std::filesystem::path& application_folder);
+// Where the User Guide may lie, in the order it is looked for: beside the
+// executable (a build tree or an unpacked folder), then the documentation
+// folder of an installation, first relative to the executable's folder
+// (bin/../share/doc/tarnwick), then under the configured installation prefix.
+// No duplicates.
+std::vector<std::filesystem::path> user_guide_locations(const std::filesystem::path& application_folder);
 
-// UserGuide.html in the shipped data folder of the running program (reads the
-// process's data locations; throws as they do on first use).
+// The first of `user_guide_locations` that is a regular file, or, when none
+// is, the one beside the executable.
+std::filesystem::path find_user_guide(const std::filesystem::path& application_folder);
+
+// `find_user_guide` for the running program (reads the process's data
+// locations; throws as they do on first use).
 std::filesystem::path user_guide_path();
 
 }  // namespace tarnwick

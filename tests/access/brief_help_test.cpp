@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "access/button_context_help.h"
 #include "access/context_help_text.h"
 #include "access/help_tables.h"
 #include "access/help_topics.h"
+#include "support/temp_dir.h"
 
 namespace tarnwick {
 namespace {
@@ -101,17 +105,60 @@ TEST(ContextHelpText, NameHelpAndClosingInstructionSeparatedByBlankLines) {
               "focused control\n\n\n\nPress Escape to close this window.");
 }
 
-TEST(ContextHelpText, ShippedFilesComeFromTheSourceTreeOnlyForABuildTreeExecutable) {
-    const std::filesystem::path source_root = std::filesystem::path(TARNWICK_TESTS_DIR).parent_path();
-    EXPECT_EQ(std::filesystem::weakly_canonical(shipped_data_folder(TARNWICK_BINARY_DIR)),
-              std::filesystem::weakly_canonical(source_root));
-    EXPECT_EQ(std::filesystem::weakly_canonical(
-                  shipped_data_folder(std::filesystem::path(TARNWICK_BINARY_DIR) / "tests" / "access")),
-              std::filesystem::weakly_canonical(source_root));
-    EXPECT_EQ(shipped_data_folder("/opt/tarnwick"), "/opt/tarnwick");
-    // A sibling whose name merely starts with the build folder's name is not inside it.
-    const std::string sibling = std::string(TARNWICK_BINARY_DIR) + "-copy";
-    EXPECT_EQ(shipped_data_folder(sibling), sibling);
+// Where F1 looks for the guide, checked against folders laid out as a build
+// tree and as an installation (bin beside share/doc/tarnwick).
+class UserGuideLookup : public ::testing::Test {
+protected:
+    void write_guide(const std::filesystem::path& path) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << "<!DOCTYPE html>\n";
+    }
+
+    testing::TempDir temp;
+    const std::filesystem::path bin = temp / "prefix" / "bin";
+    const std::filesystem::path beside = bin / "UserGuide.html";
+    const std::filesystem::path installed = temp / "prefix" / "share" / "doc" / "tarnwick" / "UserGuide.html";
+};
+
+TEST_F(UserGuideLookup, BesideTheExecutableComesFirstThenTheInstalledDocumentation) {
+    const std::vector<std::filesystem::path> locations = user_guide_locations(bin);
+    ASSERT_GE(locations.size(), 2u);
+    EXPECT_EQ(locations[0], beside);
+    EXPECT_EQ(locations[1], installed);
+    for (std::size_t i = 0; i < locations.size(); ++i) {
+        EXPECT_EQ(locations[i].filename(), "UserGuide.html");
+        EXPECT_TRUE(locations[i].is_absolute()) << locations[i];
+        for (std::size_t j = i + 1; j < locations.size(); ++j) EXPECT_NE(locations[i], locations[j]);
+    }
+}
+
+TEST_F(UserGuideLookup, FindsTheFirstGuideThatExists) {
+    struct Case {
+        const char* what;
+        bool beside_exists;
+        bool installed_exists;
+        bool beside_expected;
+    };
+    const Case cases[] = {
+        {"only beside the executable", true, false, true},
+        {"only in the installed documentation", false, true, false},
+        {"in both places", true, true, true},
+        {"nowhere: the missing guide is named beside the executable", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(temp / "prefix");
+        std::filesystem::create_directories(bin);
+        if (c.beside_exists) write_guide(beside);
+        if (c.installed_exists) write_guide(installed);
+        EXPECT_EQ(find_user_guide(bin), c.beside_expected ? beside : installed);
+    }
+}
+
+TEST_F(UserGuideLookup, AFolderNamedLikeTheGuideIsNotTheGuide) {
+    std::filesystem::create_directories(beside);
+    write_guide(installed);
+    EXPECT_EQ(find_user_guide(bin), installed);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "access/context_help_text.h"
@@ -269,23 +270,60 @@ TEST_F(ContextHelpTest, F1WithoutTheUserGuideSaysItIsMissing) {
     EXPECT_EQ(wxWindow::FindFocus(), button);
 }
 
-TEST_F(ContextHelpTest, F1OpensTheUserGuideWithTheDesktopsProgram) {
-    const std::filesystem::path guide = data.locations.application_folder / "UserGuide.html";
-    std::filesystem::create_directories(guide.parent_path());
-    std::ofstream(guide) << "<html><title>Tarnwick User Guide</title></html>\n";
+// Presses F1 with a stand-in for the desktop's opener on the path and returns
+// what it was asked to open ("" when nothing was opened).
+std::string press_f1_and_read_opened(testing::TempDataLocations& data) {
     const std::filesystem::path log = data.temp / "opened.log";
     const std::string path = std::string(TARNWICK_TESTS_DIR "/app/fake_bin:") + std::getenv("PATH");
     testing::ScopedEnv path_env("PATH", path.c_str());
     testing::ScopedEnv log_env("TARNWICK_TEST_OPEN_LOG", log.c_str());
-
-    focus(button);
     wxUIActionSimulator().Char(WXK_F1);
-    ASSERT_TRUE(testing::pump_events_until([&log] { return std::filesystem::exists(log); }));
+    if (!testing::pump_events_until([&log] { return std::filesystem::exists(log); })) return "";
     testing::pump_events();
     std::ifstream opened(log);
     std::string line;
     std::getline(opened, line);
-    EXPECT_EQ(line, guide.string());
+    return line;
+}
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(ContextHelpTest, F1OpensTheUserGuideWithTheDesktopsProgram) {
+    const std::filesystem::path guide = data.locations.application_folder / "UserGuide.html";
+    std::filesystem::create_directories(guide.parent_path());
+    std::ofstream(guide) << "<html><title>Tarnwick User Guide</title></html>\n";
+    focus(button);
+    EXPECT_EQ(press_f1_and_read_opened(data), guide.string());
+    EXPECT_TRUE(prompts->asked.empty());
+}
+
+TEST_F(ContextHelpTest, F1OpensTheGuideTheBuildPlacedBesideTheProgram) {
+    // The program's own folder in the build tree, as it is when run from there.
+    data.locations.application_folder = TARNWICK_PROGRAM_DIR;
+    set_data_locations_for_testing(data.locations);
+    const std::filesystem::path guide = std::filesystem::path(TARNWICK_PROGRAM_DIR) / "UserGuide.html";
+    focus(button);
+    EXPECT_EQ(press_f1_and_read_opened(data), guide.string());
+    EXPECT_TRUE(prompts->asked.empty());
+    // The very guide of the source tree, not a stale or partial copy.
+    const std::string shipped = file_text(TARNWICK_USER_GUIDE);
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_TRUE(file_text(guide) == shipped) << guide << " differs from " << TARNWICK_USER_GUIDE;
+}
+
+TEST_F(ContextHelpTest, F1OpensTheInstalledGuideWhenNoneLiesBesideTheProgram) {
+    const std::filesystem::path bin = data.temp / "usr" / "bin";
+    const std::filesystem::path guide = data.temp / "usr" / "share" / "doc" / "tarnwick" / "UserGuide.html";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(guide.parent_path());
+    std::ofstream(guide) << "<html><title>Tarnwick User Guide</title></html>\n";
+    data.locations.application_folder = bin;
+    set_data_locations_for_testing(data.locations);
+    focus(button);
+    EXPECT_EQ(press_f1_and_read_opened(data), guide.string());
     EXPECT_TRUE(prompts->asked.empty());
 }
 
