@@ -117,6 +117,14 @@ class SelfTestRun(unittest.TestCase):
                          "Importing application.\nRunning self-test.\nSelf-test returned 0.\n")
         self.assertFalse(os.path.exists(self.log))
 
+    def test_failed_check_ends_with_1_and_no_diagnostic(self):
+        self.install_program()
+        os.remove(os.path.join(self.install, "UserGuide.html"))
+        result = self.run_self_test()
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(self.trace().splitlines()[-1], "Self-test returned 1.")
+        self.assertFalse(os.path.exists(self.log))
+
     def test_run_without_the_variable_writes_no_file(self):
         self.install_program()
         before = sorted(os.listdir(self.install))
