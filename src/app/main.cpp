@@ -6,6 +6,6 @@
 int main(int argc, char** argv) {
     // The key is in memory from the first window on; a crash must never put it on disk.
     tarnwick::platform::disable_core_dumps();
-    if (tarnwick::wants_self_test(argc, argv)) return tarnwick::run_self_test(argc, argv);
+    if (tarnwick::wants_self_test(argc, argv)) tarnwick::run_self_test(argc, argv);
     return tarnwick::run_interactive(argc, argv);
 }

@@ -41,6 +41,13 @@ void set_window_accessible_description(NativeHandle handle, const std::string& d
 void set_window_accessible_shortcut(NativeHandle handle, const std::string& shortcut, NativeHandle label);
 void clear_window_accessible_shortcut(NativeHandle handle);
 
+// What assistive technology reads for the control now, from the accessible
+// object the screen reader is served: its name ("" when it has none) and its
+// keyboard shortcut in the form "Alt+B" ("" when none). Each throws
+// AnnotationError when the handle has no accessible object.
+std::string window_accessible_name(NativeHandle handle);
+std::string window_accessible_shortcut(NativeHandle handle);
+
 // Shows a button's caption as plain text without a mnemonic. The toolkit
 // gives its standard OK and Cancel buttons mnemonics of their own, which
 // clash with the shortcuts a dialog assigns (Alt+C for "Clear", say).

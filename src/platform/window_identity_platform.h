@@ -27,6 +27,10 @@ void apply_program_identity(const std::string& name);
 // has another. Throws WindowIdentityError when the class cannot be set.
 void apply_window_identity(wxWindow* top_level, const std::string& name);
 
+// The name assistive technology reports for the program as a whole (on GTK
+// the name of the ATK root, which AT-SPI lists as the application).
+std::string program_identity();
+
 // The window class the desktop sees for a shown top-level window ("" when it
 // has no native window yet). Throws WindowIdentityError when it cannot be read.
 std::string window_class(wxWindow* top_level);

@@ -39,6 +39,7 @@ public:
 
     const BatchChoices& choices() const { return choices_; }
     ReadableList* file_list() const { return batch_list_; }
+    wxButton* add_files_button() const { return add_batch_; }
 
     // The handlers of the page's buttons.
     void on_add_batch_files();

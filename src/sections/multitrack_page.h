@@ -42,6 +42,8 @@ public:
     const MultitrackChoices& choices() const { return choices_; }
     ReadableList* track_list() const { return track_list_; }
     wxTextCtrl* title_field() const { return multi_title_; }
+    wxButton* add_tracks_button() const { return add_tracks_; }
+    wxButton* track_processing_button() const { return track_processing_; }
 
     // The handlers of the page's buttons. `skip_preflight` is set only when
     // an accepted audition starts the full production.

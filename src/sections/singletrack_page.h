@@ -37,6 +37,9 @@ public:
 
     wxWindow* shortcut_target(char letter) const override;
     PresetChoice* preset_choice() const override { return presets_.choice; }
+    wxButton* browse_button() const { return choose_single_; }
+    wxTextCtrl* title_field() const { return single_title_; }
+    wxButton* audition_button() const { return audition_single_; }
 
     const SingletrackChoices& choices() const { return choices_; }
     // Replace the choices the processing, programme and output dialogs make.

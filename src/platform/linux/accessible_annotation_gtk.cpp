@@ -134,6 +134,39 @@ void clear_window_accessible_shortcut(NativeHandle handle) {
     g_list_free(labels);
 }
 
+std::string window_accessible_name(NativeHandle handle) {
+    const char* name = atk_object_get_name(accessible_of(handle));
+    return name != nullptr ? name : "";
+}
+
+std::string window_accessible_shortcut(NativeHandle handle) {
+    GtkWidget* widget = widget_of(handle);
+    AtkObject* accessible = accessible_of(handle);
+    guint keyval = 0;
+    // A label's mnemonic is what the bridge reports for entries, lists and
+    // combo boxes; a button's comes from its own caption.
+    GList* labels = gtk_widget_list_mnemonic_labels(widget);
+    for (GList* item = labels; item != nullptr && keyval == 0; item = item->next) {
+        if (GTK_IS_LABEL(item->data)) {
+            const guint key = gtk_label_get_mnemonic_keyval(GTK_LABEL(item->data));
+            if (key != GDK_KEY_VoidSymbol) keyval = key;
+        }
+    }
+    g_list_free(labels);
+    if (keyval == 0 && ATK_IS_ACTION(accessible)) {
+        const char* binding = atk_action_get_keybinding(ATK_ACTION(accessible), 0);
+        GdkModifierType modifiers{};
+        if (binding != nullptr) gtk_accelerator_parse(binding, &keyval, &modifiers);
+        if (modifiers != GDK_MOD1_MASK) keyval = 0;
+    }
+    if (keyval == 0) return "";
+    const gunichar character = gdk_keyval_to_unicode(gdk_keyval_to_upper(keyval));
+    if (character == 0) return "";
+    char text[8] = {};
+    g_unichar_to_utf8(character, text);
+    return std::string("Alt+") + text;
+}
+
 void show_caption_without_mnemonic(wxWindow* button) {
     GtkWidget* widget = button->GetHandle();
     if (!GTK_IS_BUTTON(widget)) return;

@@ -51,6 +51,12 @@ void apply_window_identity(wxWindow* top_level, const std::string& name) {
     if (window_class(top_level) != name) throw WindowIdentityError("X kept the window class.");
 }
 
+std::string program_identity() {
+    AtkObject* root = atk_get_root();
+    const char* name = root != nullptr ? atk_object_get_name(root) : nullptr;
+    return name != nullptr ? name : "";
+}
+
 std::string window_class(wxWindow* top_level) {
     Display* display = nullptr;
     const Window window = x11_window_of(top_level, &display);
