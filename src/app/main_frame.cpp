@@ -106,19 +106,21 @@ void MainFrame::build_menus() {
     options->Append(wxID_PREFERENCES, "&Preferences...\tCtrl+,");
     auto* help = new wxMenu;
     help->Append(wxID_HELP, "&User Guide\tF1");
-    const int command_centre = wxWindow::NewControlId();
-    help->Append(command_centre, "&Command Centre...\tCtrl+Shift+C");
+    command_centre_id_ = wxWindow::NewControlId();
+    help->Append(command_centre_id_, "&Command Centre...\tCtrl+Shift+C");
     const int updates = wxWindow::NewControlId();
     help->Append(updates, "Check for up&dates...");
-    const int account = wxWindow::NewControlId();
-    help->Append(account, "Account &information...\tCtrl+Shift+I");
+    account_id_ = wxWindow::NewControlId();
+    help->Append(account_id_, "Account &information...\tCtrl+Shift+I");
     help->Append(wxID_ABOUT, "&About Tarnwick");
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { on_options(); }, wxID_PREFERENCES);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { open_user_guide(this, *prompts_); }, wxID_HELP);
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { on_account_information(); }, account);
+        wxEVT_MENU, [this](wxCommandEvent&) { on_account_information(); }, account_id_);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { on_command_centre(); }, command_centre_id_);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { on_check_updates(); }, updates);
     Bind(
@@ -128,12 +130,6 @@ void MainFrame::build_menus() {
     bar->Append(options, "&Options");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
-
-    // These commands arrive with their own features; until then they are
-    // visibly unavailable rather than doing nothing.
-    for (int id : {command_centre}) {
-        bar->Enable(id, false);
-    }
 }
 
 void MainFrame::add_section(Section* page) {
@@ -199,13 +195,7 @@ void MainFrame::build_contents() {
     open_output_folder->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_open_output_folder(); });
 
     configure_button_contexts();
-
-    // The keyboard map's Alt letters for the shared area; each also places
-    // the mnemonic in the caption.
-    set_control_shortcut(open_status, "Alt+E");
-    set_control_shortcut(production_report_button, "Alt+J");
-    set_control_shortcut(download_button, "Alt+D");
-    set_control_shortcut(open_output_folder, "Alt+U");
+    build_keyboard_map();
 }
 
 void MainFrame::configure_button_contexts() {
@@ -266,25 +256,6 @@ void MainFrame::on_section_changed(wxBookCtrlEvent& event) {
     const int selection = event.GetSelection();
     if (selection >= 0 && std::size_t(selection) < SECTION_COUNT && sections_[std::size_t(selection)]) {
         sections_[std::size_t(selection)]->on_selected();
-    }
-}
-
-wxWindow* MainFrame::shortcut_target(char letter) const {
-    const int selection = notebook->GetSelection();
-    if (selection >= 0 && std::size_t(selection) < SECTION_COUNT && sections_[std::size_t(selection)]) {
-        if (wxWindow* target = sections_[std::size_t(selection)]->shortcut_target(letter)) return target;
-    }
-    switch (letter) {
-        case 'D':
-            return download_button;
-        case 'J':
-            return production_report_button;
-        case 'U':
-            return open_output_folder;
-        case 'E':
-            return open_status;
-        default:
-            return nullptr;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 #include <any>
 #include <array>
@@ -9,7 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "access/command_search.h"
 #include "app/progress_dialog.h"
 #include "app/prompts.h"
 #include "sections/section.h"
@@ -18,6 +21,8 @@
 
 class wxBookCtrlEvent;
 class wxButton;
+class wxChildFocusEvent;
+class wxKeyEvent;
 class wxListBox;
 class wxNotebook;
 class wxPanel;
@@ -65,9 +70,6 @@ public:
     Section& section(SectionKind kind) const { return *sections_[std::size_t(kind)]; }
     SingletrackPage& singletrack() const { return *singletrack_; }
     HistoryPage& history() const { return *history_; }
-    // The control an Alt letter reaches in the section now showing: the
-    // section's own target, else the shared area's (D, J, U, E).
-    wxWindow* shortcut_target(char letter) const;
 
     // Shows the Options dialog modally, then gives the focus back to the
     // control that had it (or to the notebook).
@@ -97,12 +99,42 @@ public:
     wxButton* download_button = nullptr;
     wxButton* open_output_folder = nullptr;
 
+    // The keyboard map (app/main_keys.cpp).
+    // Selects a valid page and gives the notebook (its tab) the focus.
+    void select_section(int page);
+    // The control the Alt letter reaches in the section now showing: the
+    // section's own target, else the shared area's (D, J, U, E); nullptr when
+    // the letter does nothing there.
+    wxWindow* main_shortcut_target(char letter) const;
+    // Clicks the letter's button, or focuses its other control; nothing while
+    // a modal window is open, when the focus is in another window, or when
+    // the target is missing, disabled or hidden.
+    void on_main_shortcut(char letter);
+    // Selects `page` first when given, then acts as on_main_shortcut.
+    void run_page_command(char letter, std::optional<int> page = std::nullopt);
+    // Back to the control last focused inside the sections (and its
+    // section), or to the notebook when it is gone or unavailable.
+    void return_from_outputs();
+
+    // The Command Centre (app/main_commands.cpp).
+    // Every action of the window, collected afresh with its current state.
+    std::vector<Command> collect_commands();
+    // Opens the Command Centre, gives the focus back and then runs the
+    // chosen command.
+    void on_command_centre();
+
 private:
     void build_menus();
     void build_contents();
     void add_section(Section* page);
     void on_section_changed(wxBookCtrlEvent& event);
     void configure_button_contexts();
+    void build_keyboard_map();
+    // False while a modal window is open or the focus is in another window.
+    bool takes_main_keys() const;
+    wxWindow* shortcut_target_on(char letter, int page) const;
+    void on_char_hook(wxKeyEvent& event);
+    void on_child_focus(wxChildFocusEvent& event);
 
     std::unique_ptr<Prompts> prompts_;
     Session session_;
@@ -111,6 +143,12 @@ private:
     SingletrackPage* singletrack_ = nullptr;
     HistoryPage* history_ = nullptr;
     bool auto_start_;
+    // Shared by the menu items and the keyboard map.
+    int command_centre_id_ = wxID_NONE;
+    int account_id_ = wxID_NONE;
+    // The last control focused inside the notebook, and the page then shown.
+    wxWeakRef<wxWindow> outputs_return_control_;
+    std::optional<int> outputs_return_page_;
 };
 
 }  // namespace tarnwick

@@ -81,7 +81,7 @@ TEST_F(MainFrameTest, StartsWithTitleSectionsAndSharedArea) {
     EXPECT_EQ(text(frame->open_output_folder->GetLabel()), "Open o&utputs folder");
 }
 
-TEST_F(MainFrameTest, MenusOfferEveryCommandAndDisableThoseNotYetAvailable) {
+TEST_F(MainFrameTest, MenusOfferEveryCommand) {
     wxMenuBar* bar = frame->GetMenuBar();
     ASSERT_EQ(bar->GetMenuCount(), 2u);
     EXPECT_EQ(text(bar->GetMenuLabel(0)), "&Options");
@@ -89,12 +89,7 @@ TEST_F(MainFrameTest, MenusOfferEveryCommandAndDisableThoseNotYetAvailable) {
     std::vector<std::string> help_items;
     for (wxMenuItem* item : bar->GetMenu(1)->GetMenuItems()) {
         help_items.push_back(text(item->GetItemLabel()));
-        // The User Guide, Account information, the update check and About
-        // work; the rest arrive later.
-        const bool available = item->GetId() == wxID_HELP || item->GetId() == wxID_ABOUT ||
-                               help_items.back().rfind("Account", 0) == 0 ||
-                               help_items.back() == "Check for up&dates...";
-        EXPECT_EQ(item->IsEnabled(), available) << help_items.back();
+        EXPECT_TRUE(item->IsEnabled()) << help_items.back();
     }
     EXPECT_EQ(help_items, (std::vector<std::string>{
                               "&User Guide\tF1", "&Command Centre...\tCtrl+Shift+C", "Check for up&dates...",

@@ -341,18 +341,18 @@ TEST_F(MainFrameShortcutTest, LettersReachTheShowingSectionOrTheSharedArea) {
         const Section& page = frame->section(kind);
         EXPECT_EQ(frame->notebook->GetPage(std::size_t(kind)), &page);
         EXPECT_EQ(frame->notebook->GetPageText(std::size_t(kind)).utf8_string(), section_caption(kind));
-        EXPECT_EQ(frame->shortcut_target('R'), page.shortcut_target('R'));
+        EXPECT_EQ(frame->main_shortcut_target('R'), page.shortcut_target('R'));
         // History's own Download all takes D from the shared area.
-        EXPECT_EQ(frame->shortcut_target('D'),
+        EXPECT_EQ(frame->main_shortcut_target('D'),
                   kind == SectionKind::history ? page.shortcut_target('D') : frame->download_button);
-        EXPECT_EQ(frame->shortcut_target('J'), frame->production_report_button);
-        EXPECT_EQ(frame->shortcut_target('U'), frame->open_output_folder);
-        EXPECT_EQ(frame->shortcut_target('E'), frame->open_status);
-        EXPECT_EQ(frame->shortcut_target('Y'), page.shortcut_target('Y'));
+        EXPECT_EQ(frame->main_shortcut_target('J'), frame->production_report_button);
+        EXPECT_EQ(frame->main_shortcut_target('U'), frame->open_output_folder);
+        EXPECT_EQ(frame->main_shortcut_target('E'), frame->open_status);
+        EXPECT_EQ(frame->main_shortcut_target('Y'), page.shortcut_target('Y'));
     }
     frame->notebook->SetSelection(0);
-    EXPECT_EQ(frame->shortcut_target('G'), frame->singletrack().shortcut_target('G'));
-    EXPECT_NE(frame->shortcut_target('G'), nullptr);
+    EXPECT_EQ(frame->main_shortcut_target('G'), frame->singletrack().shortcut_target('G'));
+    EXPECT_NE(frame->main_shortcut_target('G'), nullptr);
 }
 
 }  // namespace
