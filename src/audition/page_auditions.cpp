@@ -23,15 +23,6 @@ OutputSpec wav_output() {
     return nlohmann::json{{"format", "wav"}};
 }
 
-std::shared_ptr<AuphonicClient> audition_client(SectionHost& host) {
-    try {
-        return host.client();
-    } catch (const AuphonicError& error) {
-        host.set_status(error.what(), true);
-        return nullptr;
-    }
-}
-
 }  // namespace
 
 void SingletrackPage::on_audition_single() {
@@ -55,7 +46,7 @@ void SingletrackPage::on_audition_single() {
         return;
     }
     if (!confirm_audition(host, 0)) return;
-    const std::shared_ptr<AuphonicClient> service = audition_client(host);
+    const std::shared_ptr<AuphonicClient> service = host.client_or_report();
     if (!service) return;
 
     bool accepted = false;
@@ -100,7 +91,7 @@ void MultitrackPage::on_audition_multi() {
         return;
     }
     if (!confirm_audition(host, choices_.tracks.size())) return;
-    const std::shared_ptr<AuphonicClient> service = audition_client(host);
+    const std::shared_ptr<AuphonicClient> service = host.client_or_report();
     if (!service) return;
 
     bool accepted = false;

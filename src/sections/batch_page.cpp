@@ -92,11 +92,7 @@ void BatchPage::on_add_batch_files() {
 
 void BatchPage::on_remove_batch_files() {
     const std::vector<long> rows = batch_list_->selected_rows();
-    if (rows.empty()) {
-        host().set_status("Select one or more batch files with Control+Space first.", true);
-        batch_list_->SetFocus();
-        return;
-    }
+    if (rows.empty()) return refuse("Select one or more batch files with Control+Space first.", batch_list_);
     const std::size_t removed = remove_batch_files(choices_.files, rows);
     refresh_batch_files();
     host().set_status(batch_removed_message(removed, choices_.files.size()));
@@ -122,32 +118,16 @@ void BatchPage::on_batch_output() {
 void BatchPage::on_start_batch() {
     SectionHost& host = this->host();
     const std::optional<PresetRecord> preset = chosen_preset(presets_.choice);
-    if (!preset) {
-        host.set_status("Choose one batch preset from the presets list.", true);
-        presets_.choice->SetFocus();
-        return;
-    }
-    if (choices_.files.empty()) {
-        host.set_status("Browse for at least one batch file.", true);
-        add_batch_->SetFocus();
-        return;
-    }
-    if (const auto missing = missing_batch_files(choices_.files); !missing.empty()) {
-        host.set_status(missing_batch_files_message(missing), true);
-        batch_list_->SetFocus();
-        return;
-    }
+    if (!preset) return refuse("Choose one batch preset from the presets list.", presets_.choice);
+    if (choices_.files.empty()) return refuse("Browse for at least one batch file.", add_batch_);
+    if (const auto missing = missing_batch_files(choices_.files); !missing.empty())
+        return refuse(missing_batch_files_message(missing), batch_list_);
     if (!preflight(host, batch_upload_description(choices_.files.size()))) {
         host.set_status("Batch upload cancelled before any file was sent.");
         return;
     }
-    std::shared_ptr<AuphonicClient> service;
-    try {
-        service = host.client();
-    } catch (const AuphonicError& error) {
-        host.set_status(error.what(), true);
-        return;
-    }
+    const std::shared_ptr<AuphonicClient> service = host.client_or_report();
+    if (!service) return;
 
     // Everything the worker reads is copied here, on the GUI thread.
     BatchRequest request{choices_.files, preset->uuid, choices_.algorithms, choices_.output};

@@ -38,16 +38,6 @@ const char* const LOAD_OLDER_HELP =
     "Adds the next group of older productions to this list. Use this when the recording you want is older "
     "than the currently loaded entries.";
 
-// A new client, or nothing after the failure was put in the status line.
-std::shared_ptr<AuphonicClient> client_or_status(SectionHost& host) {
-    try {
-        return host.client();
-    } catch (const AuphonicError& error) {
-        host.set_status(error.what(), true);
-        return nullptr;
-    }
-}
-
 bool has_download(const nlohmann::json& production) {
     if (!production.is_object()) return false;
     auto files = production.find("output_files");
@@ -152,8 +142,7 @@ std::optional<std::string> HistoryPage::selected_uuid() const {
 std::optional<nlohmann::json> HistoryPage::selected_history() {
     const std::vector<long> rows = list_->selected_rows();
     if (rows.empty() || rows.front() < 0 || std::size_t(rows.front()) >= history_.records.size()) {
-        host().set_status("Select one production in History first.", true);
-        list_->SetFocus();
+        refuse("Select one production in History first.", list_);
         return std::nullopt;
     }
     return history_.records[std::size_t(rows.front())];
@@ -189,7 +178,7 @@ void HistoryPage::append_rows(std::size_t first) {
 
 void HistoryPage::on_history(bool more) {
     SectionHost& host = this->host();
-    std::shared_ptr<AuphonicClient> service = client_or_status(host);
+    std::shared_ptr<AuphonicClient> service = host.client_or_report();
     if (!service) return;
     const std::optional<std::string> keep = selected_uuid();
     const std::size_t offset = more ? history_.offset : 0;
@@ -229,7 +218,7 @@ void HistoryPage::on_history_outputs() {
     const std::optional<nlohmann::json> record = selected_history();
     if (!record) return;
     SectionHost& host = this->host();
-    std::shared_ptr<AuphonicClient> service = client_or_status(host);
+    std::shared_ptr<AuphonicClient> service = host.client_or_report();
     if (!service) return;
     const std::string uuid = text_member(*record, "uuid");
     auto done = host.run_short("Loading production files",
@@ -253,7 +242,7 @@ void HistoryPage::on_history_download() {
     const std::optional<nlohmann::json> record = selected_history();
     if (!record) return;
     SectionHost& host = this->host();
-    std::shared_ptr<AuphonicClient> service = client_or_status(host);
+    std::shared_ptr<AuphonicClient> service = host.client_or_report();
     if (!service) return;
     const std::string uuid = text_member(*record, "uuid");
     const std::filesystem::path folder = host.session().output_folder;
@@ -279,7 +268,7 @@ void HistoryPage::on_production_report() {
     const std::optional<nlohmann::json> record = selected_history();
     if (!record) return;
     SectionHost& host = this->host();
-    std::shared_ptr<AuphonicClient> service = client_or_status(host);
+    std::shared_ptr<AuphonicClient> service = host.client_or_report();
     if (!service) return;
     const std::string uuid = text_member(*record, "uuid");
     auto done = host.run_short("Loading production report",
@@ -312,7 +301,7 @@ void HistoryPage::on_history_delete() {
         list_->SetFocus();
         return;
     }
-    std::shared_ptr<AuphonicClient> service = client_or_status(host);
+    std::shared_ptr<AuphonicClient> service = host.client_or_report();
     if (!service) return;
 
     delete_pending_ = true;

@@ -61,7 +61,6 @@ MultitrackPage::MultitrackPage(wxWindow* parent, SectionHost& host)
     start_multi_ = add_button("Start multitrack production");
     multi_details_ = add_programme_details_button(this);
 
-
     add_tracks_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_add_tracks(); });
     remove_tracks_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_remove_tracks(); });
     mix_settings_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_mix_settings(); });
@@ -122,8 +121,7 @@ void MultitrackPage::on_track_focus(long row) {
 std::optional<std::vector<long>> MultitrackPage::selected_tracks(const char* message) {
     std::vector<long> rows = track_list_->selected_rows();
     if (rows.empty()) {
-        host().set_status(message, true);
-        track_list_->SetFocus();
+        refuse(message, track_list_);
         return std::nullopt;
     }
     return rows;
@@ -182,22 +180,11 @@ void MultitrackPage::on_programme_details() {
 void MultitrackPage::on_start_multi(bool skip_preflight) {
     SectionHost& host = this->host();
     const std::optional<PresetRecord> preset = chosen_preset(presets_.choice);
-    if (!preset) {
-        host.set_status("Choose one multitrack preset from the matching presets list.", true);
-        presets_.choice->SetFocus();
-        return;
-    }
+    if (!preset)
+        return refuse("Choose one multitrack preset from the matching presets list.", presets_.choice);
     const std::string title = multi_title_->GetValue().Strip(wxString::both).utf8_string();
-    if (title.empty()) {
-        host.set_status("Enter a multitrack production title.", true);
-        multi_title_->SetFocus();
-        return;
-    }
-    if (choices_.tracks.size() < 2) {
-        host.set_status("Add at least two tracks.", true);
-        add_tracks_->SetFocus();
-        return;
-    }
+    if (title.empty()) return refuse("Enter a multitrack production title.", multi_title_);
+    if (choices_.tracks.size() < 2) return refuse("Add at least two tracks.", add_tracks_);
     // Every listed track takes part, whatever is selected. Missing files are
     // found by the upload, after the production was created.
     if (!skip_preflight &&
@@ -205,13 +192,8 @@ void MultitrackPage::on_start_multi(bool skip_preflight) {
         host.set_status("Upload cancelled before any file was sent.");
         return;
     }
-    std::shared_ptr<AuphonicClient> service;
-    try {
-        service = host.client();
-    } catch (const AuphonicError& error) {
-        host.set_status(error.what(), true);
-        return;
-    }
+    const std::shared_ptr<AuphonicClient> service = host.client_or_report();
+    if (!service) return;
 
     // Everything the worker needs is copied here, on the GUI thread.
     const std::string preset_uuid = preset->uuid;

@@ -32,16 +32,6 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// A service client, or nothing with its message reported with focus.
-std::shared_ptr<AuphonicClient> client_or_report(SectionHost& host) {
-    try {
-        return host.client();
-    } catch (const AuphonicError& error) {
-        host.set_status(error.what(), true);
-        return nullptr;
-    }
-}
-
 // A change that failed or was cancelled may still have reached the service
 // (a rename done before its settings were refused, a delete that went through
 // while the user cancelled): the lists are reloaded quietly to show what the
@@ -119,7 +109,7 @@ void PresetActions::on_edit_preset() {
     // Only the final mix and output of a multitrack page; never its tracks.
     TabSettings written;
     if (apply == Prompts::Answer::yes) written = settings_();
-    std::shared_ptr<AuphonicClient> service = client_or_report(host_);
+    std::shared_ptr<AuphonicClient> service = host_.client_or_report();
     if (!service) return;
 
     SectionHost& host = host_;
@@ -151,7 +141,7 @@ void PresetActions::on_delete_preset() {
     const int position = area_.choice->GetSelection();
     const std::optional<std::string> next =
         preset_after_deletion(area_.choice->entries(), position < 0 ? 0 : static_cast<std::size_t>(position));
-    std::shared_ptr<AuphonicClient> service = client_or_report(host_);
+    std::shared_ptr<AuphonicClient> service = host_.client_or_report();
     if (!service) return;
 
     SectionHost& host = host_;
@@ -187,7 +177,7 @@ void save_tab_as_preset(SectionHost& host, const TabSettings& settings,
         host.set_status("Enter a preset name before saving.", true);
         return;
     }
-    std::shared_ptr<AuphonicClient> service = client_or_report(host);
+    std::shared_ptr<AuphonicClient> service = host.client_or_report();
     if (!service) return;
     const PresetSection section = tracks ? PresetSection::multitrack : PresetSection::singletrack;
     host.run_short(

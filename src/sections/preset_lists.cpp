@@ -97,13 +97,8 @@ void load_all_presets(SectionHost& host, PresetTarget target, const std::optiona
     const int generation = ++session.preset_load_generation;
     const std::optional<std::string> key = session.api_key;
 
-    std::shared_ptr<AuphonicClient> service;
-    try {
-        service = host.client();
-    } catch (...) {
-        host.set_status(error_message(std::current_exception()), true);
-        return;
-    }
+    std::shared_ptr<AuphonicClient> service = host.client_or_report();
+    if (!service) return;
 
     if (startup) {
         start_startup_load(host, std::move(service), generation, key);

@@ -75,6 +75,11 @@ bool Section::edit_output(const std::string& title, OutputSpec& output) {
     return true;
 }
 
+void Section::refuse(const std::string& message, wxWindow* control) const {
+    host_.set_status(message, true);
+    control->SetFocus();
+}
+
 void Section::set_shortcuts(std::initializer_list<char> letters) {
     for (char letter : letters) set_control_shortcut(shortcut_target(letter), std::string("Alt+") + letter);
 }

@@ -56,6 +56,9 @@ public:
 
 protected:
     SectionHost& host() const { return host_; }
+    // Says why an action cannot go on (the status, with focus) and moves the
+    // keyboard to the control that puts it right.
+    void refuse(const std::string& message, wxWindow* control) const;
 
     // Adds the preset area of `section` at the current end of the page, binds
     // its Refresh button to the host's preset load and gives it its preset

@@ -1,8 +1,18 @@
 #include "sections/section_host.h"
 
+#include "app/progress_dialog.h"
 #include "sections/session.h"
 
 namespace tarnwick {
+
+std::shared_ptr<AuphonicClient> SectionHost::client_or_report() {
+    try {
+        return client();
+    } catch (...) {
+        set_status(error_message(std::current_exception()), true);
+        return nullptr;
+    }
+}
 
 void SectionHost::clear_outputs() {
     Session& state = session();

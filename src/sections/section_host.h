@@ -40,6 +40,8 @@ public:
     // own. Without a key opens the Options dialog (modal) and then throws
     // AuphonicError asking the user to save a key.
     virtual std::shared_ptr<AuphonicClient> client() = 0;
+    // client(), or nullptr once its failure is the status (with focus).
+    std::shared_ptr<AuphonicClient> client_or_report();
 
     // Runs `worker` under a progress dialog. An error becomes the status (with
     // focus) and wins over a cancellation, which wins over a result unless

@@ -46,7 +46,6 @@ SingletrackPage::SingletrackPage(wxWindow* parent, SectionHost& host)
     start_single_ = add_button("Start singletrack production");
     single_details_ = add_programme_details_button(this);
 
-
     choose_single_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_choose_single(); });
     process_button_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_processing(); });
     single_output_button_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_single_output(); });
@@ -127,34 +126,19 @@ void SingletrackPage::on_programme_details() {
 void SingletrackPage::on_start_single(bool skip_preflight) {
     SectionHost& host = this->host();
     const std::optional<PresetRecord> preset = chosen_preset();
-    if (!preset) {
-        host.set_status("Choose one singletrack preset from the matching presets list.", true);
-        presets_.choice->SetFocus();
-        return;
-    }
+    if (!preset)
+        return refuse("Choose one singletrack preset from the matching presets list.", presets_.choice);
     const std::string title = single_title_->GetValue().Strip(wxString::both).utf8_string();
-    if (title.empty()) {
-        host.set_status("Enter a production title.", true);
-        single_title_->SetFocus();
-        return;
-    }
+    if (title.empty()) return refuse("Enter a production title.", single_title_);
     std::error_code ignored;
-    if (!choices_.recording || !std::filesystem::is_regular_file(*choices_.recording, ignored)) {
-        host.set_status("Choose an existing input file.", true);
-        choose_single_->SetFocus();
-        return;
-    }
+    if (!choices_.recording || !std::filesystem::is_regular_file(*choices_.recording, ignored))
+        return refuse("Choose an existing input file.", choose_single_);
     if (!skip_preflight && !preflight(host, choices_.recording->filename().string())) {
         host.set_status("Upload cancelled before any file was sent.");
         return;
     }
-    std::shared_ptr<AuphonicClient> service;
-    try {
-        service = host.client();
-    } catch (const AuphonicError& error) {
-        host.set_status(error.what(), true);
-        return;
-    }
+    const std::shared_ptr<AuphonicClient> service = host.client_or_report();
+    if (!service) return;
 
     // Everything the worker needs is read here, on the GUI thread.
     const std::string preset_uuid = preset->uuid;
