@@ -15,6 +15,7 @@ TEST_PACKAGES=(
   xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
   gnome-keyring libsecret-tools xdotool orca speech-dispatcher openssl curl
   pulseaudio pulseaudio-utils
+  dpkg-dev lintian desktop-file-utils appstream
 )
 
 packages=("${BUILD_PACKAGES[@]}")
