@@ -1,9 +1,8 @@
 #include "access/command_search.h"
 
-#include <glib.h>
-
-#include <memory>
 #include <sstream>
+
+#include "platform/text_words.h"
 
 namespace tarnwick {
 
@@ -23,6 +22,15 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
+// One code point of valid UTF-8: every byte after the first continues it.
+bool is_one_character(const std::string& word) {
+    if (word.empty()) return false;
+    for (std::size_t at = 1; at < word.size(); ++at) {
+        if ((static_cast<unsigned char>(word[at]) & 0xC0) != 0x80) return false;
+    }
+    return true;
+}
+
 bool contains_word(const std::vector<std::string>& words, const std::string& word) {
     for (const std::string& candidate : words) {
         if (candidate == word) return true;
@@ -40,27 +48,11 @@ std::string Command::label() const {
 }
 
 std::string search_text(const std::string& value) {
-    using GString = std::unique_ptr<gchar, decltype(&g_free)>;
-    const GString valid(g_utf8_make_valid(value.c_str(), gssize(value.size())), &g_free);
-    const GString folded(g_utf8_casefold(valid.get(), -1), &g_free);
-
     std::string result;
-    std::string word;
-    auto end_word = [&] {
-        if (word.empty()) return;
+    for (const std::string& word : platform::folded_words(value)) {
         if (!result.empty()) result += ' ';
         result += word == "control" ? std::string("ctrl") : word;
-        word.clear();
-    };
-    for (const gchar* at = folded.get(); *at != '\0'; at = g_utf8_next_char(at)) {
-        const gunichar c = g_utf8_get_char(at);
-        if (g_unichar_isalnum(c) || c == '_') {
-            word.append(at, std::size_t(g_utf8_next_char(at) - at));
-        } else {
-            end_word();
-        }
     }
-    end_word();
     return result;
 }
 
@@ -77,7 +69,7 @@ std::vector<const Command*> matching_commands(const std::vector<Command>& comman
         const std::vector<std::string> haystack_words = words_of(haystack);
         bool all_found = true;
         for (const std::string& word : query_words) {
-            const bool found = shortcut_query && g_utf8_strlen(word.c_str(), -1) == 1
+            const bool found = shortcut_query && is_one_character(word)
                                    ? contains_word(haystack_words, word)
                                    : haystack.find(word) != std::string::npos;
             if (!found) {
