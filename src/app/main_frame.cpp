@@ -229,26 +229,17 @@ void MainFrame::set_status(const std::string& message, bool focus, bool announce
 std::optional<std::any> MainFrame::run_short(const std::string& title, Worker worker,
                                              const std::function<void(const std::any&)>& on_success,
                                              bool keep_partial) {
-    std::exception_ptr error;
-    bool cancelled = false;
-    std::any result;
-    {
-        ProgressDialog dialog(this, title, std::move(worker));
-        dialog.run();
-        error = dialog.error();
-        cancelled = dialog.cancel_requested();
-        result = dialog.result();
-    }
-    if (error) {
-        set_status(error_message(error), true);
+    ProgressOutcome outcome = run_with_progress(this, title, std::move(worker));
+    if (outcome.error) {
+        set_status(error_message(outcome.error), true);
         return std::nullopt;
     }
-    if (cancelled && (!keep_partial || !result.has_value())) {
+    if (outcome.cancelled && (!keep_partial || !outcome.result.has_value())) {
         set_status("Operation cancelled safely.", true);
         return std::nullopt;
     }
-    if (on_success) on_success(result);
-    return result;
+    if (on_success) on_success(outcome.result);
+    return std::move(outcome.result);
 }
 
 void MainFrame::on_section_changed(wxBookCtrlEvent& event) {

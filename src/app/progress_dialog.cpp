@@ -126,6 +126,12 @@ void ProgressDialog::finish() {
     EndModal(cancel_requested() ? wxID_CANCEL : wxID_OK);
 }
 
+ProgressOutcome run_with_progress(wxWindow* parent, const std::string& title, Worker worker) {
+    ProgressDialog dialog(parent, title, std::move(worker));
+    dialog.run();
+    return {dialog.error(), dialog.cancel_requested(), dialog.result()};
+}
+
 std::string error_message(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);

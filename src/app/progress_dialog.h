@@ -1,13 +1,13 @@
 #pragma once
 
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
 #include <any>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <wx/dialog.h>
-#include <wx/timer.h>
 
 #include "app/cancel_flag.h"
 
@@ -66,6 +66,18 @@ private:
     wxButton* cancel_ = nullptr;
     wxTimer pulse_timer_;
 };
+
+// How a worker run under a progress dialog ended. `result` may hold a
+// partial result even after a cancellation.
+struct ProgressOutcome {
+    std::exception_ptr error;
+    bool cancelled = false;
+    std::any result;
+};
+
+// Runs `worker` under a modal progress dialog titled `title` over `parent`
+// and destroys the dialog before returning. GUI thread only.
+ProgressOutcome run_with_progress(wxWindow* parent, const std::string& title, Worker worker);
 
 // The text shown for an error a worker raised.
 std::string error_message(std::exception_ptr error);

@@ -126,25 +126,16 @@ void ProductionFilesDialog::show_status(const std::string& message, const std::s
 }
 
 std::optional<std::any> ProductionFilesDialog::run(const std::string& title, Worker worker) {
-    std::exception_ptr error;
-    bool cancelled = false;
-    std::any result;
-    {
-        ProgressDialog dialog(this, title, std::move(worker));
-        dialog.run();
-        error = dialog.error();
-        cancelled = dialog.cancel_requested();
-        result = dialog.result();
-    }
-    if (error) {
-        show_status(error_message(error));
+    ProgressOutcome outcome = run_with_progress(this, title, std::move(worker));
+    if (outcome.error) {
+        show_status(error_message(outcome.error));
         return std::nullopt;
     }
-    if (cancelled && !result.has_value()) {
+    if (outcome.cancelled && !outcome.result.has_value()) {
         show_status("Operation cancelled.", false);
         return std::nullopt;
     }
-    return result;
+    return std::move(outcome.result);
 }
 
 void ProductionFilesDialog::on_download() {

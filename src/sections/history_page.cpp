@@ -214,26 +214,30 @@ void HistoryPage::show_report(const std::string& title, const nlohmann::json& re
     host().prompts().show_modal(report);
 }
 
-void HistoryPage::on_history_outputs() {
+std::optional<ProductionRecord> HistoryPage::load_selected_production(const std::string& title) {
     const std::optional<nlohmann::json> record = selected_history();
-    if (!record) return;
-    SectionHost& host = this->host();
-    std::shared_ptr<AuphonicClient> service = host.client_or_report();
-    if (!service) return;
+    if (!record) return std::nullopt;
+    std::shared_ptr<AuphonicClient> service = host().client_or_report();
+    if (!service) return std::nullopt;
     const std::string uuid = text_member(*record, "uuid");
-    auto done = host.run_short("Loading production files",
-                               [service, uuid](const CancelFlag&, const ProgressUpdate& update) {
-                                   update("Loading production files.");
-                                   return std::any(service->production(uuid));
-                               });
-    if (!done) return;
-    const auto& production = std::any_cast<const ProductionRecord&>(*done);
-    host.production_complete(production);
-    if (has_download(production)) {
-        ProductionFilesDialog dialog(host, production);
-        host.prompts().show_modal(dialog);
+    auto done =
+        host().run_short(title, [service, uuid, title](const CancelFlag&, const ProgressUpdate& update) {
+            update(title + ".");
+            return std::any(service->production(uuid));
+        });
+    if (!done) return std::nullopt;
+    return std::any_cast<const ProductionRecord&>(*done);
+}
+
+void HistoryPage::on_history_outputs() {
+    const std::optional<ProductionRecord> production = load_selected_production("Loading production files");
+    if (!production) return;
+    host().production_complete(*production);
+    if (has_download(*production)) {
+        ProductionFilesDialog dialog(host(), *production);
+        host().prompts().show_modal(dialog);
     } else {
-        show_report("Production report", production);
+        show_report("Production report", *production);
     }
     list_->SetFocus();
 }
@@ -265,21 +269,10 @@ void HistoryPage::on_history_download() {
 }
 
 void HistoryPage::on_production_report() {
-    const std::optional<nlohmann::json> record = selected_history();
-    if (!record) return;
-    SectionHost& host = this->host();
-    std::shared_ptr<AuphonicClient> service = host.client_or_report();
-    if (!service) return;
-    const std::string uuid = text_member(*record, "uuid");
-    auto done = host.run_short("Loading production report",
-                               [service, uuid](const CancelFlag&, const ProgressUpdate& update) {
-                                   update("Loading production report.");
-                                   return std::any(service->production(uuid));
-                               });
-    if (!done) return;
-    const auto& production = std::any_cast<const ProductionRecord&>(*done);
-    host.session().current_production = production;
-    show_report("Production report", production);
+    const std::optional<ProductionRecord> production = load_selected_production("Loading production report");
+    if (!production) return;
+    host().session().current_production = *production;
+    show_report("Production report", *production);
 }
 
 void HistoryPage::on_history_delete() {

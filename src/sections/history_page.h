@@ -12,6 +12,7 @@
 
 #include "productions/history_list.h"
 #include "sections/section.h"
+#include "service/service_types.h"
 
 class wxButton;
 class wxKeyEvent;
@@ -72,6 +73,9 @@ private:
     void append_rows(std::size_t first);
     void on_history_key(wxKeyEvent& event);
     void show_report(const std::string& title, const nlohmann::json& record);
+    // Fetches the selected production under a progress window titled
+    // `title`; nothing when there is no selection or the fetch failed.
+    std::optional<ProductionRecord> load_selected_production(const std::string& title);
     void finish_delete(const std::string& uuid, std::size_t row, const std::string& title,
                        const std::optional<std::string>& error);
 

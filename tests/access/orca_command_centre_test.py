@@ -25,28 +25,18 @@ def run(session, program):
     requests = os.path.join(work, "requests.log")
     failures = []
 
-    def step(what, keys, pattern, seconds=20):
-        session.mark()
-        session.key(*keys)
-        if session.wait_spoken(pattern, seconds) is None:
-            failures.append(f"{what}: nothing like '{pattern}'\n  Orca since the step began:\n    " +
-                            presented(session.since_mark()).replace("\n", "\n    "))
-            return False
-        time.sleep(1)
-        return True
-
     session.start_program([program, requests, work])
     if session.wait_spoken(".*(Main sections|Singletrack page tab)", 30) is None:
         print("Orca never spoke the main window:\n" + presented(session.since_mark()), file=sys.stderr)
         return 1
     time.sleep(2)
 
-    step("Control+2", ["ctrl+2"], ".*Batch")
-    step("Control+Shift+C", ["ctrl+shift+c"], ".*Search commands")
+    session.step("Control+2", ["ctrl+2"], ".*Batch", failures)
+    session.step("Control+Shift+C", ["ctrl+shift+c"], ".*Search commands", failures)
     session.type("batch")
     time.sleep(2)
-    step("Down Arrow into the matches", ["Down"], ".*Select a preset; Alt\\+P; Batch")
-    step("Escape closes the Centre", ["Escape"], ".*(Batch|Main sections)")
+    session.step("Down Arrow into the matches", ["Down"], ".*Select a preset; Alt\\+P; Batch", failures)
+    session.step("Escape closes the Centre", ["Escape"], ".*(Batch|Main sections)", failures)
     if failures:
         print("\n".join(failures), file=sys.stderr)
         return 1

@@ -131,6 +131,18 @@ class OrcaSession:
         wait_for(check, seconds)
         return found[0] if found else None
 
+    def step(self, what, keys, pattern, failures, seconds=20):
+        """Presses `keys` and expects Orca to speak `pattern` (a regular
+        expression); a miss goes into `failures` with what Orca did say."""
+        self.mark()
+        self.key(*keys)
+        if self.wait_spoken(pattern, seconds) is None:
+            failures.append(f"{what}: nothing like '{pattern}'\n  Orca since the step began:\n    " +
+                            presented(self.since_mark()).replace("\n", "\n    "))
+            return False
+        time.sleep(1)
+        return True
+
     def brailled(self, text, log_text=None):
         log_text = self.since_mark() if log_text is None else log_text
         return re.search(r"BRAILLE LINE:\s+'[^\n]*" + re.escape(text), log_text) is not None
@@ -144,6 +156,26 @@ class OrcaSession:
         stop(self.orca)
         stop(self.speechd)
         shutil.rmtree(self.work, ignore_errors=True)
+
+
+def spoken(text):
+    """What Orca spoke, one utterance each; an utterance may span lines."""
+    return [m.group(1) for m in re.finditer(r"SPEECH OUTPUT: '(.*?)' ?\{'established'", text, re.DOTALL)]
+
+
+def brailled(text):
+    return [m.group(1) for m in re.finditer(r"BRAILLE LINE:\s+'(.*)'", text)]
+
+
+def stretch(log, before, pattern, seconds=20, settle=2):
+    """Waits until Orca spoke `pattern` after `before`, then a little more; gives that stretch."""
+    wait_for(lambda: re.search(pattern, " ".join(spoken(read(log)[before:]))), seconds)
+    time.sleep(settle)
+    return read(log)[before:]
+
+
+def show(label, text):
+    print(label + ":\n  " + "\n  ".join(presented(text).splitlines()))
 
 
 def run_nested(script, arguments):

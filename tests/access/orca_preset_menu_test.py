@@ -27,16 +27,6 @@ def run(session, program):
     requests = os.path.join(work, "requests.log")
     failures = []
 
-    def step(what, keys, pattern, seconds=20):
-        session.mark()
-        session.key(*keys)
-        if session.wait_spoken(pattern, seconds) is None:
-            failures.append(f"{what}: nothing like '{pattern}'\n  Orca since the step began:\n    " +
-                            presented(session.since_mark()).replace("\n", "\n    "))
-            return False
-        time.sleep(1)
-        return True
-
     session.start_program([program, requests, work])
     if session.wait_spoken(".*(Main sections|Singletrack page tab)", 30) is None:
         print("Orca never spoke the main window:\n" + presented(session.since_mark()), file=sys.stderr)
@@ -45,17 +35,17 @@ def run(session, program):
     time.sleep(2)
 
     # Orca names the choice by its visible label.
-    step("the preset choice", ["alt+p"], ".*Singletrack preset")
+    session.step("the preset choice", ["alt+p"], ".*Singletrack preset", failures)
     # The saved preset rather than the manual entry.
-    step("choosing the saved preset", ["Down"], ".*Journey interviews")
-    step("Shift+F10 opens the menu", ["shift+F10"], "menu")
-    step("Down to the first item", ["Down"], ".*Edit selected preset")
-    step("Down to the second item", ["Down"], ".*Delete selected preset")
-    step("Escape closes the menu", ["Escape"], ".*Singletrack preset")
+    session.step("choosing the saved preset", ["Down"], ".*Journey interviews", failures)
+    session.step("Shift+F10 opens the menu", ["shift+F10"], "menu", failures)
+    session.step("Down to the first item", ["Down"], ".*Edit selected preset", failures)
+    session.step("Down to the second item", ["Down"], ".*Delete selected preset", failures)
+    session.step("Escape closes the menu", ["Escape"], ".*Singletrack preset", failures)
 
     before = read(requests)
-    step("Delete asks first", ["Delete"], ".*Delete the Auphonic preset Journey interviews")
-    step("Escape answers No", ["Escape"], ".*Singletrack preset")
+    session.step("Delete asks first", ["Delete"], ".*Delete the Auphonic preset Journey interviews", failures)
+    session.step("Escape answers No", ["Escape"], ".*Singletrack preset", failures)
     time.sleep(1)
     if "DELETE " in read(requests)[len(before):]:
         failures.append("Escape on the deletion question deleted the preset")

@@ -19,33 +19,12 @@ and dbus-run-session so that Orca sees no other test's windows.
 import re
 import subprocess
 import sys
-import time
 
 import orca_harness
-from orca_harness import presented, read, wait_for
+from orca_harness import brailled, read, show, spoken, stretch
 
 TITLE = "Mix settings for 2 selected tracks; change only the controls to apply to all"
 GROUP_NOTE = "The displayed choice is from the first selected track."
-
-
-def spoken(text):
-    """What Orca spoke, one utterance each; an utterance may span lines."""
-    return [m.group(1) for m in re.finditer(r"SPEECH OUTPUT: '(.*?)' ?\{'established'", text, re.DOTALL)]
-
-
-def brailled(text):
-    return [m.group(1) for m in re.finditer(r"BRAILLE LINE:\s+'(.*)'", text)]
-
-
-def stretch(log, before, pattern, seconds=20, settle=2):
-    """Waits until Orca spoke `pattern` after `before`, then a little more; gives that stretch."""
-    wait_for(lambda: re.search(pattern, " ".join(spoken(read(log)[before:]))), seconds)
-    time.sleep(settle)
-    return read(log)[before:]
-
-
-def show(label, text):
-    print(label + ":\n  " + "\n  ".join(presented(text).splitlines()))
 
 
 def run(session, program):
