@@ -15,6 +15,8 @@ TEST_PACKAGES=(
   xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
   gnome-keyring libsecret-tools xdotool orca speech-dispatcher openssl curl
   pulseaudio pulseaudio-utils
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+  libz-mingw-w64-dev wine64 wine dpkg-dev
 )
 
 packages=("${BUILD_PACKAGES[@]}")

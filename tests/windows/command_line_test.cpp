@@ -1,11 +1,13 @@
-#include "platform/windows/command_line.h"
+#include <windows.h>
+// The other Windows headers need windows.h before them.
 
 #include <gtest/gtest.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/windows/command_line.h"
 
 namespace tarnwick::platform::windows_impl {
 namespace {

@@ -1,8 +1,10 @@
 // The installer hand-off against the real registry, version resources and
 // process start of Windows.
 
-#include <gtest/gtest.h>
 #include <windows.h>
+// The other Windows headers need windows.h before them.
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>

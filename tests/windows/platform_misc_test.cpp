@@ -1,11 +1,13 @@
 // User folders, process protection, stack dumps, opening files, screen-reader
 // detection and playback on Windows.
 
+#include <windows.h>
+// The other Windows headers need windows.h before them.
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <atomic>
 #include <thread>

@@ -2,8 +2,10 @@
 // folder: one argument per line ("arg:" prefix, UTF-8), then "cwd:" and, when
 // the last argument is "--handle=N", whether event handle N could be set here.
 
-#include <shellapi.h>
 #include <windows.h>
+// The other Windows headers need windows.h before them.
+
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>

@@ -1,10 +1,10 @@
 // The version resource windres writes, read back through Windows
 // (GetFileVersionInfo) and through the portable PE reader.
 
-#include "updates/version_resource.h"
+#include <windows.h>
+// The other Windows headers need windows.h before them.
 
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <fstream>
 
@@ -12,6 +12,7 @@
 #include "platform/version_record.h"
 #include "updates/pe_resource.h"
 #include "updates/version_check.h"
+#include "updates/version_resource.h"
 #include "windows_test_support.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,5 @@
-#include "windows_test_support.h"
-
 #include <windows.h>
+// The other Windows headers need windows.h before them.
 
 #include <fstream>
 #include <iterator>
@@ -8,6 +7,7 @@
 #include <thread>
 
 #include "platform/user_folders.h"
+#include "windows_test_support.h"
 
 namespace fs = std::filesystem;
 

@@ -2,6 +2,8 @@
 // that follows live regions reads the control, which already shows the text.
 
 #include <windows.h>
+// The other Windows headers need windows.h before them.
+
 #include <wx/window.h>
 
 #include "platform/accessibility_events.h"

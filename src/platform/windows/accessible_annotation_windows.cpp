@@ -5,9 +5,11 @@
 // not implement the annotation calls, so there every call fails with E_NOTIMPL
 // and the callers' failure path (logged, program goes on) is what runs.
 
+#include <windows.h>
+// The other Windows headers need windows.h before them.
+
 #include <initguid.h>
 #include <oleacc.h>
-#include <windows.h>
 #include <wx/button.h>
 #include <wx/window.h>
 

@@ -3,8 +3,10 @@
 // whether a sound still plays, so the player counts the recording's length
 // from its header.
 
-#include <mmsystem.h>
 #include <windows.h>
+// The other Windows headers need windows.h before them.
+
+#include <mmsystem.h>
 
 #include <chrono>
 #include <fstream>

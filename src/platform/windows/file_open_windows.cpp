@@ -2,9 +2,11 @@
 // links knows no "x" mode, so an exclusive open creates the file with
 // CreateFileW(CREATE_NEW) and hands the handle to the C runtime.
 
+#include <windows.h>
+// The other Windows headers need windows.h before them.
+
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <cerrno>
 #include <string>

@@ -3,6 +3,7 @@
 // user, the system and administrators: the Windows form of "private".
 
 #include <windows.h>
+// The other Windows headers need windows.h before them.
 
 #include <atomic>
 

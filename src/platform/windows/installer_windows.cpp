@@ -2,6 +2,7 @@
 // current user, and starting a process without waiting for it.
 
 #include <windows.h>
+// The other Windows headers need windows.h before them.
 
 #include "platform/installer_registry.h"
 #include "platform/package_updates.h"

@@ -2,8 +2,10 @@
 // and the one-time take-over of the key file older versions wrote through
 // PowerShell's ConvertTo-SecureString.
 
-#include <wincrypt.h>
 #include <windows.h>
+// The other Windows headers need windows.h before them.
+
+#include <wincrypt.h>
 
 #include <stdexcept>
 

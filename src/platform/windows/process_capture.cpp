@@ -1,6 +1,7 @@
 #include "platform/windows/process_capture.h"
 
 #include <windows.h>
+// The other Windows headers need windows.h before them.
 
 #include <stdexcept>
 #include <thread>

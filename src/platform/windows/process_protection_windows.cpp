@@ -5,6 +5,7 @@
 // memory, as they can on any Windows desktop.
 
 #include <windows.h>
+// The other Windows headers need windows.h before them.
 
 #include "platform/process_protection.h"
 

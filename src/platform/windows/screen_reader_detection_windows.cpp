@@ -1,4 +1,7 @@
+
+
 #include <windows.h>
+// The other Windows headers need windows.h before them.
 
 #include "platform/screen_reader_detection.h"
 

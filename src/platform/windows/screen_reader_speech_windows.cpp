@@ -4,8 +4,10 @@
 // JAWS through its COM automation object. A system voice (SAPI) is never
 // offered: without a screen reader the caller raises the live-region event.
 
-#include <oleauto.h>
 #include <windows.h>
+// The other Windows headers need windows.h before them.
+
+#include <oleauto.h>
 
 #include <memory>
 #include <optional>

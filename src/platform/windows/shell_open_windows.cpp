@@ -1,8 +1,10 @@
 // Opening a file or folder with its associated program through the shell.
 
+#include <windows.h>
+// The other Windows headers need windows.h before them.
+
 #include <objbase.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <stdexcept>
 

@@ -4,9 +4,11 @@
 // symbols, so each frame is written as module and offset, which addr2line
 // turns into a function and line.
 
+#include <windows.h>
+// The other Windows headers need windows.h before them.
+
 #include <io.h>
 #include <tlhelp32.h>
-#include <windows.h>
 
 #include <atomic>
 #include <cstdio>

@@ -1,4 +1,7 @@
+
+
 #include <windows.h>
+// The other Windows headers need windows.h before them.
 
 #include "platform/text_fold.h"
 #include "platform/windows/win32_text.h"

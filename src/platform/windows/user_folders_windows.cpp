@@ -1,8 +1,10 @@
 // The user's folders as the shell knows them (known folders), and the
 // running executable.
 
-#include <shlobj.h>
 #include <windows.h>
+// The other Windows headers need windows.h before them.
+
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <optional>

@@ -1,6 +1,7 @@
 // The version resource of an executable as Windows itself reads it.
 
 #include <windows.h>
+// The other Windows headers need windows.h before them.
 
 #include "platform/version_record.h"
 

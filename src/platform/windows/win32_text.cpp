@@ -1,6 +1,7 @@
 #include "platform/windows/win32_text.h"
 
 #include <windows.h>
+// The other Windows headers need windows.h before them.
 
 namespace tarnwick::platform::windows_impl {
 

@@ -6,6 +6,8 @@
 // built, both modules are the executable and nothing changes.
 
 #include <windows.h>
+// The other Windows headers need windows.h before them.
+
 #include <wx/window.h>
 
 #include <filesystem>

@@ -3,8 +3,10 @@
 // annotation makes a frame-based window report the role its content needs.
 // Under Wine the annotation service refuses, which is logged.
 
-#include <oleacc.h>
 #include <windows.h>
+// The other Windows headers need windows.h before them.
+
+#include <oleacc.h>
 #include <wx/log.h>
 #include <wx/window.h>
 
