@@ -13,3 +13,12 @@ namespace tarnwick::platform {
 std::FILE* open_file(const std::filesystem::path& path, const char* mode);
 
 }  // namespace tarnwick::platform
+
+namespace tarnwick::platform {
+
+// Creates or truncates `path` for writing through a C runtime descriptor that
+// started programs do not inherit; with `append` every write goes to the end.
+// Returns -1 with errno set on failure. Any thread.
+int open_write_descriptor(const std::filesystem::path& path, bool append);
+
+}  // namespace tarnwick::platform

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <thread>
 
+#include "audition/decoded_excerpt.h"
+#include "audition/wav_format.h"
 #include "platform/audio_player.h"
 #include "platform/process_protection.h"
 #include "platform/screen_reader_detection.h"
@@ -142,6 +144,18 @@ TEST(AudioPlayer, AFileThatIsNoWavIsRefusedWithASentence) {
     }
     EXPECT_FALSE(player->playing());
     EXPECT_NO_THROW(player->stop());
+}
+
+// The decoder takes only compressed recordings; PCM WAV files go the copying
+// way, and anything else is not a recording.
+TEST(AudioDecoding, LeavesFilesThatAreNoCompressedRecordingAlone) {
+    WindowsTempDir temp;
+    testing::write_text(temp / "notes.mp3", "not audio at all");
+    testing::write_text(temp / "tone.wav", pcm_wav_header(1, 2, 8000, 4) + std::string(8, '\x10'));
+    for (const char* name : {"notes.mp3", "tone.wav"}) {
+        EXPECT_EQ(decode_excerpt(temp / name, temp / "excerpt.wav", 180.0), std::nullopt) << name;
+        EXPECT_FALSE(fs::exists(temp / "excerpt.wav")) << name;
+    }
 }
 
 }  // namespace

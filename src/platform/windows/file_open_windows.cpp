@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
@@ -47,6 +48,12 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
     std::FILE* file = _wfdopen(fd, wide_mode.c_str());
     if (!file) _close(fd);
     return file;
+}
+
+int open_write_descriptor(const std::filesystem::path& path, bool append) {
+    return _wopen(path.c_str(),
+                  _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT | (append ? _O_APPEND : 0),
+                  _S_IREAD | _S_IWRITE);
 }
 
 }  // namespace tarnwick::platform
