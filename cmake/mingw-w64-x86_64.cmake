@@ -12,7 +12,7 @@ set(CMAKE_AR ${TARNWICK_MINGW_HOST}-gcc-ar-posix CACHE FILEPATH "")
 set(CMAKE_RANLIB ${TARNWICK_MINGW_HOST}-gcc-ranlib-posix CACHE FILEPATH "")
 
 # Libraries and headers come from the mingw sysroot and from the prefix the
-# scripts in scripts/windows build into (TARNWICK_WINDOWS_PREFIX); build tools
+# scripts in scripts/windows build into (TARNWICK_WINDOWS_PREFIX, a list); build tools
 # still come from the host.
 set(CMAKE_FIND_ROOT_PATH /usr/${TARNWICK_MINGW_HOST} ${TARNWICK_WINDOWS_PREFIX})
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TARNWICK_WINDOWS_PREFIX)

@@ -16,7 +16,8 @@ run_test=false
 wx_config="$("$REPO_ROOT/scripts/windows/build-wx.sh")"
 build="$REPO_ROOT/build-windows"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" -DTARNWICK_WINDOWS_PREFIX="$WINDOWS_PREFIX" \
+  -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" \
+  -DTARNWICK_WINDOWS_PREFIX="$WINDOWS_PREFIX;$(dirname "$(dirname "$wx_config")")" \
   -DwxWidgets_CONFIG_EXECUTABLE="$wx_config" >/dev/null
 cmake --build "$build" -j"$JOBS" --target tarnwick
 program="$build/src/Tarnwick.exe"
