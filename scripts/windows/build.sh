@@ -29,7 +29,7 @@ if $run_test; then
   log="$build/self-test.log"
   rm -f "$log" "$log.trace"
   status=0
-  TARNWICK_SELF_TEST_LOG="$log" xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
+  TARNWICK_SELF_TEST_LOG="Z:${log//\//\\}" xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
     "$wine" "$program" --self-test || status=$?
   [[ -f "$log.trace" ]] && sed 's/^/  trace: /' "$log.trace" >&2
   [[ -f "$log" ]] && sed 's/^/  diagnostic: /' "$log" >&2
