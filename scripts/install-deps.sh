@@ -16,6 +16,8 @@ TEST_PACKAGES=(
   gnome-keyring libsecret-tools xdotool orca speech-dispatcher openssl curl
   pulseaudio pulseaudio-utils
   dpkg-dev lintian desktop-file-utils appstream
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+  libz-mingw-w64-dev wine64 wine
 )
 
 packages=("${BUILD_PACKAGES[@]}")

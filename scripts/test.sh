@@ -8,5 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_TESTS=ON -DTARNWICK_SANITIZE=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
+# The Windows build: core and platform tests under Wine (see docs/windows.md).
+scripts/windows/test.sh
 exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" dbus-run-session -- \
   ctest --test-dir build-test --output-on-failure -j"$(nproc)" "$@"

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/text_words.h"
+#include "platform/text_fold.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,5 @@
 #include "app/self_test.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <wx/button.h>
 #include <wx/dataview.h>
@@ -36,6 +35,7 @@
 #include "dialogs/programme_dialog.h"
 #include "platform/accessible_annotation.h"
 #include "platform/atspi_self_reader.h"
+#include "platform/file_open.h"
 #include "platform/key_protection.h"
 #include "platform/speech_output.h"
 #include "platform/stack_dump.h"
@@ -93,9 +93,7 @@ void write_error(int fd, const std::string& description) {
 // Every line reaches the file at once: the trace must survive a hang or crash.
 class TraceFile {
 public:
-    explicit TraceFile(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0644);
-    }
+    explicit TraceFile(const std::string& path) { fd_ = platform::open_write_descriptor(path, true); }
     bool open() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     void line(const std::string& text) const {
@@ -370,7 +368,7 @@ int self_test() {
         result = 2;
         const std::string path = trimmed(log_variable());
         if (!path.empty()) {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const int fd = platform::open_write_descriptor(path, false);
             if (fd >= 0) {
                 write_error(fd, error.what());
                 ::close(fd);

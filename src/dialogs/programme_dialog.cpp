@@ -15,6 +15,7 @@
 #include "access/naming.h"
 #include "app/prompts.h"
 #include "dialogs/programme_fields.h"
+#include "platform/image_check.h"
 
 namespace tarnwick {
 
@@ -33,26 +34,17 @@ bool is_existing_file(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
-// The image handlers the artwork check needs; the toolkit starts with none.
-void ensure_image_handlers() {
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
-    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr) wxImage::AddHandler(new wxJPEGHandler);
-}
-
 }  // namespace
 
 bool is_readable_artwork(const std::filesystem::path& path) {
     if (!has_artwork_extension(path) || !is_existing_file(path)) return false;
-    ensure_image_handlers();
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     // Loaded as the kind its name promises: a GIF renamed to .png is refused,
     // since the service is sent the file under that name.
-    const wxBitmapType type = extension == ".png" ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_JPEG;
-    wxLogNull quiet;
-    wxImage image;
-    return image.LoadFile(wxString::FromUTF8(path.string()), type) && image.IsOk();
+    return platform::image_decodes(
+        path, extension == ".png" ? platform::ImageKind::png : platform::ImageKind::jpeg);
 }
 
 ProgrammeDialog::ProgrammeDialog(wxWindow* parent, const ProgrammeDetails& initial, Prompts& prompts,

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "platform/file_open.h"
 #include "service/api_key_text.h"
 #include "service/http_session.h"
 #include "service/json_limits.h"
@@ -446,7 +447,7 @@ void AuphonicClient::download(const std::string& url, const std::filesystem::pat
     };
     // Exclusive create: an existing file, or one that appeared meanwhile, is never touched.
     auto create = [&] {
-        file = std::fopen(destination.c_str(), "wbx");
+        file = platform::open_file(destination, "wbx");
         if (file) return;
         if (errno == EEXIST)
             throw AuphonicError("The destination already exists. Choose a different file name.");

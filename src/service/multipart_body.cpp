@@ -6,6 +6,8 @@
 #include <random>
 #include <system_error>
 
+#include "platform/file_open.h"
+
 namespace tarnwick {
 
 namespace {
@@ -61,7 +63,7 @@ MultipartBody::MultipartBody(const std::vector<FormField>& fields) : boundary_(r
     };
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const FormField& field = fields[i];
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(field.path.c_str(), "rb"));
+        std::unique_ptr<std::FILE, FileCloser> file(platform::open_file(field.path, "rb"));
         if (!file) {
             throw std::system_error(errno, std::generic_category(), "Could not open " + field.path.string());
         }

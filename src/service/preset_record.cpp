@@ -1,10 +1,10 @@
 #include "service/preset_record.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+
+#include "platform/text_fold.h"
 
 namespace tarnwick {
 
@@ -159,14 +159,6 @@ std::optional<PresetRecord> from_legacy_text(std::string_view text) {
     return PresetRecord{*name, *uuid, multitrack, std::nullopt, std::nullopt, std::nullopt};
 }
 
-std::string case_folded(const std::string& text) {
-    gchar* folded = g_utf8_casefold(text.c_str(), static_cast<gssize>(text.size()));
-    if (!folded) return text;
-    std::string result(folded);
-    g_free(folded);
-    return result;
-}
-
 }  // namespace
 
 std::optional<PresetRecord> normalize_preset(const json& element) {
@@ -180,7 +172,8 @@ std::optional<PresetRecord> normalize_preset(const json& element) {
 void sort_presets(std::vector<PresetRecord>& presets) {
     std::vector<std::pair<std::string, PresetRecord>> keyed;
     keyed.reserve(presets.size());
-    for (auto& preset : presets) keyed.emplace_back(case_folded(preset.preset_name), std::move(preset));
+    for (auto& preset : presets)
+        keyed.emplace_back(platform::case_folded(preset.preset_name), std::move(preset));
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     presets.clear();

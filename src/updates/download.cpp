@@ -6,6 +6,7 @@
 #include <random>
 #include <system_error>
 
+#include "platform/file_open.h"
 #include "updates/sha256.h"
 #include "updates/update_error.h"
 #include "updates/update_http.h"
@@ -52,7 +53,7 @@ std::filesystem::path new_download_folder() {
 struct PartFile {
     std::FILE* file = nullptr;
     explicit PartFile(const std::filesystem::path& path) {
-        file = std::fopen(path.c_str(), "wbx");
+        file = platform::open_file(path, "wbx");
         if (!file) throw WriteFailure("The partial download file could not be created.");
     }
     ~PartFile() {

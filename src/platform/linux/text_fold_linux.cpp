@@ -2,9 +2,17 @@
 
 #include <memory>
 
-#include "platform/text_words.h"
+#include "platform/text_fold.h"
 
 namespace tarnwick::platform {
+
+std::string case_folded(const std::string& text) {
+    gchar* folded = g_utf8_casefold(text.c_str(), static_cast<gssize>(text.size()));
+    if (!folded) return text;
+    std::string result(folded);
+    g_free(folded);
+    return result;
+}
 
 std::vector<std::string> folded_words(const std::string& text) {
     using GString = std::unique_ptr<gchar, decltype(&g_free)>;

@@ -1,0 +1,69 @@
+# Shared settings of the Windows build scripts (sourced, not run).
+# Third-party libraries are built once into a cache folder outside the
+# checkout and reused by every later run and every checkout.
+
+WINDOWS_HOST=x86_64-w64-mingw32
+WINDOWS_CACHE="${TARNWICK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarnwick-windows}"
+WINDOWS_PREFIX="$WINDOWS_CACHE/prefix"
+WINDOWS_SOURCES="$WINDOWS_CACHE/src"
+REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+WINDOWS_TOOLCHAIN="$REPO_ROOT/cmake/mingw-w64-x86_64.cmake"
+JOBS="${JOBS:-$(nproc)}"
+
+windows_log() { echo "[windows] $*" >&2; }
+
+as_root() {
+  if [[ "$(id -u)" == 0 ]]; then "$@"; else sudo "$@"; fi
+}
+
+# apt-get source needs a deb-src index; Debian images often carry only the
+# binary one, so a source entry mirroring it is added once.
+enable_source_index() {
+  if apt-cache showsrc dpkg >/dev/null 2>&1 && [[ -n "$(apt-cache showsrc dpkg 2>/dev/null)" ]]; then return; fi
+  local list=/etc/apt/sources.list.d/tarnwick-deb-src.sources
+  if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | as_root tee "$list" >/dev/null
+  else
+    sed -n 's/^deb \(.*\)$/deb-src \1/p' /etc/apt/sources.list | as_root tee "${list%.sources}.list" >/dev/null
+  fi
+  as_root apt-get update -qq
+}
+
+# Unpacks Debian's source of `package` below $WINDOWS_SOURCES/<package> (once)
+# and prints the unpacked folder. The version of the installed binary package
+# `match` (the one the Linux build uses) is preferred; the index can name
+# versions whose files the mirror no longer has, so each listed one is tried.
+debian_source() {
+  local package="$1" match="${2:-}" dir="$WINDOWS_SOURCES/$1" version
+  if [[ ! -f "$dir/.unpacked" ]]; then
+    enable_source_index
+    local versions=()
+    if [[ -n "$match" ]]; then
+      versions+=("$(dpkg-query -W -f='${Version}' "$match" 2>/dev/null || true)")
+    fi
+    while read -r version; do versions+=("$version"); done < <(apt-cache showsrc "$package" | sed -n 's/^Version: //p')
+    local fetched=""
+    for version in "${versions[@]}"; do
+      [[ -n "$version" ]] || continue
+      rm -rf "$dir" && mkdir -p "$dir"
+      if (cd "$dir" && apt-get source -qq "$package=$version" >&2 2>/dev/null); then fetched="$version"; break; fi
+    done
+    if [[ -z "$fetched" ]]; then windows_log "apt-get source $package failed"; return 1; fi
+    windows_log "$package $fetched unpacked in $dir"
+    touch "$dir/.unpacked"
+  fi
+  find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n 1
+}
+
+# Wine, headless, in a prefix of its own inside the cache. Debian's package
+# keeps wine64 out of PATH.
+wine_command() {
+  local candidate
+  for candidate in "$(command -v wine64 || true)" /usr/lib/wine/wine64 "$(command -v wine || true)"; do
+    if [[ -n "$candidate" && -x "$candidate" ]]; then echo "$candidate"; return; fi
+  done
+  return 1
+}
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export WINEPREFIX="${WINEPREFIX:-$WINDOWS_CACHE/wineprefix}"

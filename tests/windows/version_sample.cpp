@@ -1,0 +1,4 @@
+// Carries the program's version resource; the tests read it back.
+int main() {
+    return 0;
+}
