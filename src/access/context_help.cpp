@@ -69,15 +69,7 @@ void show_help(wxWindow* control) {
     // handlers and the toolkit disturb: remember the choice and the text state.
     auto* choice = dynamic_cast<wxChoice*>(control);
     const int choice_index = choice != nullptr ? choice->GetSelection() : wxNOT_FOUND;
-    std::optional<std::pair<long, long>> selection;
-    std::optional<long> insertion_point;
-    if (auto* text = dynamic_cast<wxTextCtrl*>(control)) {
-        long from = 0;
-        long to = 0;
-        text->GetSelection(&from, &to);
-        selection = std::make_pair(from, to);
-        insertion_point = text->GetInsertionPoint();
-    }
+    const TextState text_state = noted_text_state(control);
 
     wxWeakRef<wxWindow> weak(control);
     {
@@ -89,7 +81,7 @@ void show_help(wxWindow* control) {
     // After the help window's own focus events, so the restored selection is
     // the last word.
     wxTheApp->CallAfter(
-        [weak, selection, insertion_point] { _restore_focus(weak.get(), selection, insertion_point); });
+        [weak, text_state] { _restore_focus(weak.get(), text_state.selection, text_state.insertion_point); });
 }
 
 ContextHelpDialog::ContextHelpDialog(wxWindow* parent, const std::string& control_name,

@@ -321,6 +321,18 @@ private:
 
 }  // namespace
 
+TextState noted_text_state(wxWindow* control) {
+    TextState state;
+    if (auto* text = dynamic_cast<wxTextCtrl*>(control)) {
+        long from = 0;
+        long to = 0;
+        text->GetSelection(&from, &to);
+        state.selection = std::make_pair(from, to);
+        state.insertion_point = text->GetInsertionPoint();
+    }
+    return state;
+}
+
 void _restore_focus(wxWindow* control, std::optional<std::pair<long, long>> selection,
                     std::optional<long> insertion_point) {
     if (control == nullptr || control->IsBeingDeleted()) return;

@@ -93,6 +93,14 @@ void present_as_dialog(wxDialog* dialog, platform::WindowRole role = platform::W
 // of the control after it. Call once the text is set. Returns `text`.
 wxStaticText* introduction_text(wxStaticText* text);
 
+// A text field's selection and insertion point, noted before a modal window
+// takes the focus; both empty for any other control.
+struct TextState {
+    std::optional<std::pair<long, long>> selection;
+    std::optional<long> insertion_point;
+};
+TextState noted_text_state(wxWindow* control);
+
 // Gives the focus back to `control` after a modal window closed; nothing when
 // it is null (pass a wxWeakRef's value) or being destroyed. A recorded
 // selection (from, to) is selected again, or, when from == to, the insertion

@@ -75,15 +75,7 @@ void MainFrame::on_command_centre() {
     if (!takes_main_keys()) return;
     wxWindow* focused = FindFocus();
     const wxWeakRef<wxWindow> noted(focused);
-    std::optional<std::pair<long, long>> selection;
-    std::optional<long> insertion_point;
-    if (auto* text = dynamic_cast<wxTextCtrl*>(focused)) {
-        long from = 0;
-        long to = 0;
-        text->GetSelection(&from, &to);
-        selection = std::make_pair(from, to);
-        insertion_point = text->GetInsertionPoint();
-    }
+    const TextState text_state = noted_text_state(focused);
 
     std::function<void()> action;
     {
@@ -94,7 +86,7 @@ void MainFrame::on_command_centre() {
     }
 
     if (noted && !noted->IsBeingDeleted() && noted->IsEnabled() && noted->IsShownOnScreen()) {
-        _restore_focus(noted.get(), selection, insertion_point);
+        _restore_focus(noted.get(), text_state.selection, text_state.insertion_point);
     } else {
         notebook->SetFocus();
     }

@@ -30,11 +30,6 @@ std::string text(const wxString& value) {
     return value.utf8_string();
 }
 
-void all_windows(wxWindow* window, std::vector<wxWindow*>& found) {
-    found.push_back(window);
-    for (wxWindow* child : window->GetChildren()) all_windows(child, found);
-}
-
 class CommandCentreTest : public ::testing::Test {
 protected:
     TempDir home;
@@ -51,15 +46,7 @@ protected:
         frame = new MainFrame(false, std::move(scripted));
         frame->Show();
         frame->Raise();
-        // Buttons report their clicks instead of acting.
-        std::vector<wxWindow*> windows;
-        all_windows(frame, windows);
-        for (wxWindow* window : windows) {
-            if (auto* button = dynamic_cast<wxButton*>(window)) {
-                button->Bind(wxEVT_BUTTON,
-                             [this, button](wxCommandEvent&) { clicked.push_back(text(button->GetName())); });
-            }
-        }
+        testing::record_button_clicks(frame, clicked);
         testing::pump_events();
     }
     void TearDown() override {

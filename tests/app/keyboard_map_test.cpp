@@ -65,11 +65,6 @@ const Expected EXPECTED[] = {
     {'E', {"Open status report", "Open status report", "Open status report", "Open status report"}},
 };
 
-void all_windows(wxWindow* window, std::vector<wxWindow*>& found) {
-    found.push_back(window);
-    for (wxWindow* child : window->GetChildren()) all_windows(child, found);
-}
-
 class KeyboardMapTest : public ::testing::Test {
 protected:
     TempDir home;
@@ -84,16 +79,7 @@ protected:
         frame = new MainFrame(false, std::make_unique<testing::ScriptedPrompts>());
         frame->Show();
         frame->Raise();
-        // Every button reports its click here instead of acting: the test
-        // asks which button a key reaches, not what the button does.
-        std::vector<wxWindow*> windows;
-        all_windows(frame, windows);
-        for (wxWindow* window : windows) {
-            if (auto* button = dynamic_cast<wxButton*>(window)) {
-                button->Bind(wxEVT_BUTTON,
-                             [this, button](wxCommandEvent&) { clicked.push_back(text(button->GetName())); });
-            }
-        }
+        testing::record_button_clicks(frame, clicked);
         testing::pump_events();
     }
     void TearDown() override {
@@ -115,9 +101,7 @@ protected:
     }
 
     void enable_all_buttons() {
-        std::vector<wxWindow*> windows;
-        all_windows(frame, windows);
-        for (wxWindow* window : windows) {
+        for (wxWindow* window : testing::all_windows(frame)) {
             if (dynamic_cast<wxButton*>(window)) window->Enable();
         }
     }

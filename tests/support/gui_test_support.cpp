@@ -1,11 +1,12 @@
 #include "support/gui_test_support.h"
 
-#include <thread>
-
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/timer.h>
+
+#include <thread>
 
 namespace tarnwick::testing {
 
@@ -71,6 +72,24 @@ int run_modal(wxDialog& dialog, const std::function<void()>& act) {
     poll.Stop();
     dialog.Unbind(wxEVT_SHOW, raise);
     return result;
+}
+
+std::vector<wxWindow*> all_windows(wxWindow* root) {
+    std::vector<wxWindow*> found{root};
+    for (std::size_t at = 0; at < found.size(); ++at) {
+        for (wxWindow* child : found[at]->GetChildren()) found.push_back(child);
+    }
+    return found;
+}
+
+void record_button_clicks(wxWindow* root, std::vector<std::string>& clicked) {
+    for (wxWindow* window : all_windows(root)) {
+        if (auto* button = dynamic_cast<wxButton*>(window)) {
+            button->Bind(wxEVT_BUTTON, [&clicked, button](wxCommandEvent&) {
+                clicked.push_back(button->GetName().utf8_string());
+            });
+        }
+    }
 }
 
 }  // namespace tarnwick::testing

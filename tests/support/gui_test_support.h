@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 class wxDialog;
+class wxWindow;
 
 namespace tarnwick::testing {
 
@@ -23,5 +26,13 @@ int run_modal(wxDialog& dialog, const std::function<void()>& act);
 
 // Processes pending events for a short while (layout, idle and call-after work).
 void pump_events(std::chrono::milliseconds duration = std::chrono::milliseconds(100));
+
+// `root` and every window below it, parents before their children.
+std::vector<wxWindow*> all_windows(wxWindow* root);
+
+// Every button below `root` adds its accessible name to `clicked` when
+// pressed, instead of acting: for tests that ask which button a key reaches,
+// not what the button does. `clicked` must outlive the buttons.
+void record_button_clicks(wxWindow* root, std::vector<std::string>& clicked);
 
 }  // namespace tarnwick::testing

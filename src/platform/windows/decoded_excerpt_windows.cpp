@@ -16,20 +16,13 @@
 
 #include "audition/decoded_excerpt.h"
 #include "audition/wav_format.h"
+#include "platform/windows/com_released.h"
 #include "service/auphonic_error.h"
 
 namespace tarnwick {
 namespace {
 
-template <typename Interface>
-struct Released {
-    Interface* pointer = nullptr;
-    ~Released() {
-        if (pointer) pointer->Release();
-    }
-    Interface** out() { return &pointer; }
-    Interface* operator->() const { return pointer; }
-};
+using platform::windows_impl::Released;
 
 // Media Foundation for the length of one decoding.
 struct MediaFoundation {

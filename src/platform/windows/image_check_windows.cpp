@@ -10,19 +10,12 @@
 #include <vector>
 
 #include "platform/image_check.h"
+#include "platform/windows/com_released.h"
 
 namespace tarnwick::platform {
 namespace {
 
-template <typename Interface>
-struct Released {
-    Interface* pointer = nullptr;
-    ~Released() {
-        if (pointer) pointer->Release();
-    }
-    Interface** out() { return &pointer; }
-    Interface* operator->() const { return pointer; }
-};
+using windows_impl::Released;
 
 constexpr UINT STRIP_ROWS = 256;
 
