@@ -104,6 +104,21 @@ class OrcaSession:
     def start_program(self, argv):
         self.app = subprocess.Popen(argv, env=dict(self.env, ASAN_OPTIONS="detect_leaks=0"))
 
+    def wait_main_window(self, seconds=30):
+        """Waits until Orca spoke the main window. Under load Orca may miss
+        the window's first activation while it is still settling; focusing the
+        window once more gives it a second chance, as a user would."""
+        pattern = ".*(Main sections|Singletrack page tab)"
+        if self.wait_spoken(pattern, seconds) is not None:
+            return True
+        if self.app is not None:
+            subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid), "windowfocus"],
+                           env=self.env, check=False)
+        if self.wait_spoken(pattern, 15) is not None:
+            return True
+        print("Orca never spoke the main window:\n" + presented(self.since_mark()), file=sys.stderr)
+        return False
+
     def key(self, *keys):
         subprocess.run(["xdotool", "key", "--delay", "60", *keys], env=self.env, check=True)
 

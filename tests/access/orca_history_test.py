@@ -31,8 +31,7 @@ def run(session, program):
         return found is not None
 
     session.start_program([program, work])
-    if session.wait_spoken(".*(Main sections|Singletrack page tab)", 30) is None:
-        print("Orca never spoke the main window:\n" + presented(session.since_mark()), file=sys.stderr)
+    if not session.wait_main_window():
         return 1
     time.sleep(1)
 

@@ -28,8 +28,7 @@ def run(session, program):
     failures = []
 
     session.start_program([program, requests, work])
-    if session.wait_spoken(".*(Main sections|Singletrack page tab)", 30) is None:
-        print("Orca never spoke the main window:\n" + presented(session.since_mark()), file=sys.stderr)
+    if not session.wait_main_window():
         return 1
     wait_for(lambda: "GET /api/presets.json" in read(requests), 20)
     time.sleep(2)
