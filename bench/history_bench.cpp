@@ -18,10 +18,10 @@
 #include <filesystem>
 #include <string>
 
-#include "access/readable_list.h"
 #include "app/main_frame.h"
 #include "fakes/fake_auphonic.h"
 #include "sections/history_page.h"
+#include "ui/readable_list.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "app/command_line.h"
 #include "app/self_test.h"
 #include "app/tarnwick_app.h"
+#include "base/command_line.h"
 #include "platform/process_protection.h"
 
 int main(int argc, char** argv) {

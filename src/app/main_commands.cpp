@@ -10,11 +10,13 @@
 #include <optional>
 #include <utility>
 
-#include "access/command_centre.h"
-#include "access/context_help.h"
-#include "access/naming.h"
-#include "app/keyboard_map.h"
 #include "app/main_frame.h"
+#include "dialogs/command_centre.h"
+#include "help/keyboard_map.h"
+#include "sections/status_area.h"
+#include "ui/context_help.h"
+#include "ui/focus_return.h"
+#include "ui/naming.h"
 
 namespace tarnwick {
 
@@ -41,7 +43,7 @@ std::vector<Command> MainFrame::collect_commands() {
         }
         for (int page = 0; page < int(SECTION_COUNT); ++page) {
             if (wxWindow* target = targets[std::size_t(page)]) {
-                command_for(target, notebook->GetPageText(std::size_t(page)).utf8_string(), page);
+                command_for(target, notebook_->GetPageText(std::size_t(page)).utf8_string(), page);
             }
         }
     }
@@ -53,7 +55,8 @@ std::vector<Command> MainFrame::collect_commands() {
                             [this, page] { select_section(page); }});
     }
 
-    commands.push_back({"Available outputs", "F6", "Navigation", [this] { output_list->SetFocus(); }});
+    commands.push_back(
+        {"Available outputs", "F6", "Navigation", [this] { status_area_->outputs_list()->SetFocus(); }});
     commands.push_back(
         {"Return to previous page control", "Control+F6", "Navigation", [this] { return_from_outputs(); }});
     commands.push_back({"Preferences", "Control+Comma", "General", [this] { on_options(); }, true,
@@ -73,10 +76,7 @@ std::vector<Command> MainFrame::collect_commands() {
 
 void MainFrame::on_command_centre() {
     if (!takes_main_keys()) return;
-    wxWindow* focused = FindFocus();
-    const wxWeakRef<wxWindow> noted(focused);
-    const TextState text_state = noted_text_state(focused);
-
+    FocusReturn focus(notebook_);
     std::function<void()> action;
     {
         CommandCentreDialog dialog(this, collect_commands());
@@ -84,12 +84,8 @@ void MainFrame::on_command_centre() {
         if (result == wxID_OK && dialog.selected_command() != nullptr)
             action = dialog.selected_command()->action;
     }
-
-    if (noted && !noted->IsBeingDeleted() && noted->IsEnabled() && noted->IsShownOnScreen()) {
-        _restore_focus(noted.get(), text_state.selection, text_state.insertion_point);
-    } else {
-        notebook->SetFocus();
-    }
+    // The command acts as its key would, from where the user was.
+    focus.restore();
     if (action) action();
 }
 

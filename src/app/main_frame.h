@@ -12,26 +12,24 @@
 #include <string>
 #include <vector>
 
-#include "access/command_search.h"
-#include "app/progress_dialog.h"
-#include "app/prompts.h"
+#include "help/command_search.h"
 #include "sections/section.h"
-#include "sections/section_host.h"
-#include "sections/session.h"
+#include "ui/progress_dialog.h"
+#include "ui/prompts.h"
+#include "ui/section_host.h"
+#include "ui/session.h"
 
 class wxBookCtrlEvent;
-class wxButton;
 class wxChildFocusEvent;
 class wxKeyEvent;
-class wxListBox;
 class wxNotebook;
 class wxPanel;
-class wxStaticText;
 
 namespace tarnwick {
 
 class HistoryPage;
 class SingletrackPage;
+class StatusArea;
 
 // The program's only top-level window: a shell around the sections, the
 // shared status and outputs area and the menus. Holds the session the
@@ -50,15 +48,12 @@ public:
     Session& session() override { return session_; }
     Prompts& prompts() override { return *prompts_; }
     void set_status(const std::string& message, bool focus = false, bool announce = true) override;
-    const std::string& status_message() const override { return status_message_; }
+    const std::string& status_message() const override;
     std::shared_ptr<AuphonicClient> client() override;
     std::optional<std::any> run_short(const std::string& title, Worker worker,
                                       const std::function<void(const std::any&)>& on_success = {},
                                       bool keep_partial = false) override;
-    // Lists the record's downloadable outputs, enables Download, sets the
-    // status and moves the focus (the outputs list, or "Open status report"
-    // after failures, a warning or no outputs). Defined in
-    // app/production_complete.cpp.
+    // Shows the record in the status area (StatusArea::show_production).
     void production_complete(const nlohmann::json& record) override;
     void load_all_presets(PresetTarget target = PresetTarget::singletrack,
                           const std::optional<std::string>& select_uuid = std::nullopt,
@@ -71,33 +66,18 @@ public:
     SingletrackPage& singletrack() const { return *singletrack_; }
     HistoryPage& history() const { return *history_; }
 
+    // The notebook of the sections and the shared area below it.
+    wxNotebook* notebook() const { return notebook_; }
+    StatusArea& status_area() const { return *status_area_; }
+
     // Shows the Options dialog modally, then gives the focus back to the
     // control that had it (or to the notebook).
     void on_options();
-    void on_download();
-    void on_open_output_folder();
-    void on_open_status_report();
     // Help menu: the update flow, and the About box in the reading window.
     void on_check_updates();
     void on_about();
-    // Shows a long text in the reading window and gives the focus back.
-    void show_reading_report(const std::string& title, const std::string& text);
-    // In History the selected production's report, fetched afresh;
-    // elsewhere the current production's, or a message when there is none.
-    void on_production_report();
     // Fetches the account record and shows it in the account dialog.
     void on_account_information();
-
-    // The shell's own controls, which other parts of the program address.
-    wxPanel* panel = nullptr;
-    wxNotebook* notebook = nullptr;
-    wxStaticText* context_message = nullptr;
-    wxStaticText* status = nullptr;
-    wxButton* open_status = nullptr;
-    wxButton* production_report_button = nullptr;
-    wxListBox* output_list = nullptr;
-    wxButton* download_button = nullptr;
-    wxButton* open_output_folder = nullptr;
 
     // The keyboard map (app/main_keys.cpp).
     // Selects a valid page and gives the notebook (its tab) the focus.
@@ -138,7 +118,9 @@ private:
 
     std::unique_ptr<Prompts> prompts_;
     Session session_;
-    std::string status_message_ = "Ready.";
+    wxPanel* panel_ = nullptr;
+    wxNotebook* notebook_ = nullptr;
+    std::unique_ptr<StatusArea> status_area_;
     std::array<Section*, SECTION_COUNT> sections_{};
     SingletrackPage* singletrack_ = nullptr;
     HistoryPage* history_ = nullptr;

@@ -8,9 +8,11 @@
 
 #include <vector>
 
-#include "access/naming.h"
-#include "app/keyboard_map.h"
 #include "app/main_frame.h"
+#include "help/keyboard_map.h"
+#include "sections/status_area.h"
+#include "ui/modal_state.h"
+#include "ui/naming.h"
 
 namespace tarnwick {
 
@@ -37,11 +39,7 @@ bool shown_within(const wxWindow* window, const wxWindow* container) {
 bool MainFrame::takes_main_keys() const {
     // The toolkit does not always disable this window under a modal one, so
     // an open modal dialog is asked for directly.
-    if (!IsEnabled()) return false;
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<wxDialog*>(window);
-        if (dialog != nullptr && dialog->IsModal()) return false;
-    }
+    if (!IsEnabled() || modal_dialog_open()) return false;
     wxWindow* focus = FindFocus();
     return focus == nullptr || wxGetTopLevelParent(focus) == this;
 }
@@ -83,30 +81,19 @@ wxWindow* MainFrame::shortcut_target_on(char letter, int page) const {
     if (page >= 0 && std::size_t(page) < SECTION_COUNT && sections_[std::size_t(page)]) {
         if (wxWindow* target = sections_[std::size_t(page)]->shortcut_target(letter)) return target;
     }
-    switch (letter) {
-        case 'D':
-            return download_button;
-        case 'J':
-            return production_report_button;
-        case 'U':
-            return open_output_folder;
-        case 'E':
-            return open_status;
-        default:
-            return nullptr;
-    }
+    return status_area_->shortcut_target(letter);
 }
 
 wxWindow* MainFrame::main_shortcut_target(char letter) const {
-    const int page = notebook->GetSelection();
+    const int page = notebook_->GetSelection();
     if (!main_shortcut_applies(letter, page)) return nullptr;
     return shortcut_target_on(letter, page);
 }
 
 void MainFrame::select_section(int page) {
-    if (page < 0 || std::size_t(page) >= notebook->GetPageCount()) return;
-    notebook->SetSelection(std::size_t(page));
-    notebook->SetFocus();
+    if (page < 0 || std::size_t(page) >= notebook_->GetPageCount()) return;
+    notebook_->SetSelection(std::size_t(page));
+    notebook_->SetFocus();
 }
 
 void MainFrame::on_main_shortcut(char letter) {
@@ -123,8 +110,8 @@ void MainFrame::on_main_shortcut(char letter) {
 }
 
 void MainFrame::run_page_command(char letter, std::optional<int> page) {
-    if (page && *page >= 0 && std::size_t(*page) < notebook->GetPageCount()) {
-        notebook->SetSelection(std::size_t(*page));
+    if (page && *page >= 0 && std::size_t(*page) < notebook_->GetPageCount()) {
+        notebook_->SetSelection(std::size_t(*page));
     }
     on_main_shortcut(letter);
 }
@@ -133,15 +120,15 @@ void MainFrame::return_from_outputs() {
     wxWindow* control = outputs_return_control_.get();
     if (control != nullptr && !control->IsBeingDeleted()) {
         if (outputs_return_page_ && *outputs_return_page_ >= 0 &&
-            std::size_t(*outputs_return_page_) < notebook->GetPageCount()) {
-            notebook->SetSelection(std::size_t(*outputs_return_page_));
+            std::size_t(*outputs_return_page_) < notebook_->GetPageCount()) {
+            notebook_->SetSelection(std::size_t(*outputs_return_page_));
         }
         if (control->IsEnabled() && shown_within(control, this)) {
             control->SetFocus();
             return;
         }
     }
-    notebook->SetFocus();
+    notebook_->SetFocus();
 }
 
 void MainFrame::on_char_hook(wxKeyEvent& event) {
@@ -152,11 +139,11 @@ void MainFrame::on_char_hook(wxKeyEvent& event) {
     }
     switch (event.GetModifiers()) {
         case wxMOD_NONE:
-            output_list->SetFocus();
+            status_area_->outputs_list()->SetFocus();
             return;
         case wxMOD_CONTROL:
             // Inside the sections there is nothing to return to; the key is spent.
-            if (!inside(focus, notebook)) return_from_outputs();
+            if (!inside(focus, notebook_)) return_from_outputs();
             return;
         default:
             event.Skip();
@@ -166,9 +153,9 @@ void MainFrame::on_char_hook(wxKeyEvent& event) {
 void MainFrame::on_child_focus(wxChildFocusEvent& event) {
     event.Skip();
     wxWindow* focus = FindFocus();
-    if (focus != nullptr && inside(focus, notebook)) {
+    if (focus != nullptr && inside(focus, notebook_)) {
         outputs_return_control_ = focus;
-        outputs_return_page_ = notebook->GetSelection();
+        outputs_return_page_ = notebook_->GetSelection();
     }
 }
 

@@ -24,15 +24,12 @@
 #include <system_error>
 #include <thread>
 
-#include "access/context_help_text.h"
-#include "access/control_annotations.h"
-#include "access/readable_list.h"
-#include "access/window_identity.h"
-#include "app/app_identity.h"
-#include "app/data/data_locations.h"
 #include "app/main_frame.h"
 #include "app/tarnwick_app.h"
+#include "base/app_identity.h"
+#include "base/build_settings.h"
 #include "dialogs/programme_dialog.h"
+#include "help/context_help_text.h"
 #include "platform/accessible_annotation.h"
 #include "platform/atspi_self_reader.h"
 #include "platform/file_open.h"
@@ -46,7 +43,12 @@
 #include "sections/history_page.h"
 #include "sections/multitrack_page.h"
 #include "sections/singletrack_page.h"
+#include "sections/status_area.h"
 #include "service/auphonic_client.h"
+#include "settings/data_locations.h"
+#include "ui/control_annotations.h"
+#include "ui/readable_list.h"
+#include "ui/window_identity.h"
 #include "updates/version_check.h"
 
 namespace tarnwick {
@@ -293,12 +295,12 @@ int run_checks(MainFrame& frame) {
 
     outcome.check(frame.GetName().empty());
     outcome.check(frame.GetTitle().utf8_string() == APP_TITLE);
-    outcome.check(named(frame.notebook, "Main sections"));
+    outcome.check(named(frame.notebook(), "Main sections"));
     outcome.check(named(single_results, "Select a preset"));
     outcome.check(named(batch.preset_choice(), "Select a preset"));
     outcome.check(named(multi.preset_choice(), "Select a preset"));
-    outcome.check(named(frame.output_list, "Available outputs"));
-    outcome.check(named(frame.open_output_folder, "Open outputs folder"));
+    outcome.check(named(frame.status_area().outputs_list(), "Available outputs"));
+    outcome.check(named(frame.status_area().open_folder_button(), "Open outputs folder"));
     outcome.check(named(single.browse_button(), "Browse for singletrack audio or video file"));
     outcome.check(named(batch.add_files_button(), "Browse for batch audio or video files"));
     outcome.check(named(batch.file_list(), "Batch files"));
@@ -309,7 +311,8 @@ int run_checks(MainFrame& frame) {
          {static_cast<wxWindow*>(single.title_field()), static_cast<wxWindow*>(multi.title_field()),
           single_results, static_cast<wxWindow*>(batch.file_list()),
           static_cast<wxWindow*>(multi.track_list()), static_cast<wxWindow*>(history.list()),
-          static_cast<wxWindow*>(frame.output_list), static_cast<wxWindow*>(frame.notebook)})
+          static_cast<wxWindow*>(frame.status_area().outputs_list()),
+          static_cast<wxWindow*>(frame.notebook())})
         outcome.check(view.name_annotation_in_force(control));
     for (wxWindow* control :
          {static_cast<wxWindow*>(single.browse_button()), static_cast<wxWindow*>(single.title_field()),
@@ -318,7 +321,7 @@ int run_checks(MainFrame& frame) {
         outcome.check(view.shortcut_annotation_in_force(control));
     outcome.check(single.browse_button() != nullptr &&
                   single.browse_button()->GetLabel().utf8_string().rfind("&Browse", 0) == 0);
-    outcome.check(dynamic_cast<wxStaticText*>(frame.status) != nullptr);
+    outcome.check(dynamic_cast<wxStaticText*>(frame.status_area().status_line()) != nullptr);
     outcome.check(speech_platform_offers_output());
     outcome.check(client_reads_ascii_name());
     std::error_code missing;

@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <exception>
 
-#include "access/context_help.h"
-#include "access/window_identity.h"
 #include "app/main_frame.h"
 #include "platform/screen_reader_speech.h"
+#include "ui/context_help.h"
+#include "ui/window_identity.h"
+#include "ui/wx_prompts.h"
 
 namespace tarnwick {
 
@@ -22,7 +23,7 @@ bool TarnwickApp::OnInit() {
     delete wxLog::SetActiveTarget(new wxLogStderr);
 
     install_window_identity(*this);
-    context_help_filter = new GlobalContextHelpFilter();
+    context_help_filter = new GlobalContextHelpFilter(std::make_unique<WxPrompts>());
     wxEvtHandler::AddFilter(context_help_filter);
     platform::install_screen_reader_speech();
 

@@ -7,11 +7,11 @@
 
 #include <stdexcept>
 
-#include "access/naming.h"
-#include "app/prompts.h"
-#include "audition/wav_excerpt.h"
-#include "dialogs/dialog_focus.h"
-#include "service/auphonic_error.h"
+#include "base/auphonic_error.h"
+#include "productions/wav_excerpt.h"
+#include "ui/dialog_focus.h"
+#include "ui/naming.h"
+#include "ui/prompts.h"
 
 namespace tarnwick {
 

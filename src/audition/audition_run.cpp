@@ -2,13 +2,13 @@
 
 #include <wx/window.h>
 
-#include "app/cancel_flag.h"
 #include "audition/audition_result_dialog.h"
-#include "audition/audition_text.h"
-#include "audition/wav_excerpt.h"
-#include "sections/section_host.h"
-#include "sections/session.h"
+#include "base/cancel_flag.h"
+#include "productions/audition_text.h"
+#include "productions/wav_excerpt.h"
 #include "service/auphonic_client.h"
+#include "ui/section_host.h"
+#include "ui/session.h"
 
 namespace tarnwick {
 

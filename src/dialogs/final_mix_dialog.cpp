@@ -4,11 +4,11 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
-#include "access/naming.h"
-#include "app/prompts.h"
-#include "dialogs/dialog_focus.h"
-#include "dialogs/labeled_choice.h"
-#include "dialogs/processing_choice_text.h"
+#include "productions/processing_choice_text.h"
+#include "ui/dialog_focus.h"
+#include "ui/labeled_choice.h"
+#include "ui/naming.h"
+#include "ui/prompts.h"
 
 namespace tarnwick {
 

@@ -3,7 +3,7 @@
 #include <wx/dialog.h>
 #include <wx/log.h>
 
-#include "access/control_annotations.h"
+#include "ui/control_annotations.h"
 
 namespace tarnwick {
 

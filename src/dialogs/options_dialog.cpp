@@ -9,10 +9,11 @@
 #include <exception>
 #include <string>
 
-#include "access/naming.h"
-#include "app/data/api_key_store.h"
-#include "app/data/preferences.h"
-#include "app/main_frame.h"
+#include "settings/api_key_store.h"
+#include "settings/preferences.h"
+#include "ui/naming.h"
+#include "ui/section_host.h"
+#include "ui/session.h"
 
 namespace tarnwick {
 
@@ -33,8 +34,8 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-OptionsDialog::OptionsDialog(MainFrame& owner)
-    : wxDialog(&owner, wxID_ANY, "Tarnwick options", wxDefaultPosition, wxSize(720, 500),
+OptionsDialog::OptionsDialog(SectionHost& owner)
+    : wxDialog(&owner.window(), wxID_ANY, "Tarnwick options", wxDefaultPosition, wxSize(720, 500),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       owner_(owner) {
     present_as_dialog(this);
@@ -101,9 +102,9 @@ void OptionsDialog::on_save_key() {
     key_field->SetHint(KEY_HINT);
     owner_.set_status("API key saved securely. Loading presets now.");
     // Runs as soon as the event loop is idle, in front of this dialog. A call
-    // queued on the owner dies with it.
-    MainFrame* owner = &owner_;
-    owner_.CallAfter([owner] { owner->load_all_presets(); });
+    // queued on the owner's window dies with it.
+    SectionHost* owner = &owner_;
+    owner_.window().CallAfter([owner] { owner->load_all_presets(); });
 }
 
 void OptionsDialog::on_remove_key() {

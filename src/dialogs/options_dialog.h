@@ -7,17 +7,17 @@ class wxTextCtrl;
 
 namespace tarnwick {
 
-class MainFrame;
+class SectionHost;
 
 // The preferences window: saves or removes the API key and chooses the outputs
 // folder. Each change is stored, and takes effect in the owner, at the moment
 // of the action; closing stores nothing. The saved key is never shown.
-// Created for one opening by MainFrame::on_options, which destroys it; the
-// owner outlives it. GUI thread only; handlers report failures in message
-// boxes (through the owner's prompts) and never throw.
+// Created for one opening by the main window, which destroys it; the host
+// outlives it. GUI thread only; handlers report failures in message boxes
+// (through the host's prompts) and never throw.
 class OptionsDialog : public wxDialog {
 public:
-    explicit OptionsDialog(MainFrame& owner);
+    explicit OptionsDialog(SectionHost& owner);
 
     // Save button and Enter in the key field.
     void on_save_key();
@@ -32,7 +32,7 @@ public:
     wxButton* close_button = nullptr;
 
 private:
-    MainFrame& owner_;
+    SectionHost& owner_;
 };
 
 }  // namespace tarnwick

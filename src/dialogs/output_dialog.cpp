@@ -6,13 +6,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "access/control_annotations.h"
-#include "access/help_topics.h"
-#include "access/naming.h"
-#include "app/prompts.h"
-#include "dialogs/dialog_focus.h"
-#include "dialogs/labeled_choice.h"
-#include "dialogs/output_formats.h"
+#include "help/help_topics.h"
+#include "productions/output_formats.h"
+#include "ui/control_annotations.h"
+#include "ui/dialog_focus.h"
+#include "ui/labeled_choice.h"
+#include "ui/naming.h"
+#include "ui/prompts.h"
 
 namespace tarnwick {
 

@@ -5,9 +5,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "access/naming.h"
-#include "app/prompts.h"
-#include "dialogs/dialog_focus.h"
+#include "ui/dialog_focus.h"
+#include "ui/naming.h"
+#include "ui/prompts.h"
 
 namespace tarnwick {
 

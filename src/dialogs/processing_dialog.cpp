@@ -5,11 +5,11 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "access/control_annotations.h"
-#include "access/naming.h"
-#include "app/prompts.h"
-#include "dialogs/dialog_focus.h"
-#include "dialogs/processing_choice_text.h"
+#include "productions/processing_choice_text.h"
+#include "ui/control_annotations.h"
+#include "ui/dialog_focus.h"
+#include "ui/naming.h"
+#include "ui/prompts.h"
 
 namespace tarnwick {
 

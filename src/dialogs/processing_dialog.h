@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "dialogs/processing_choices.h"
+#include "productions/processing_choices.h"
 #include "service/preset_record.h"
 #include "service/service_types.h"
 

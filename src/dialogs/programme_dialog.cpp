@@ -12,10 +12,10 @@
 #include <cctype>
 #include <system_error>
 
-#include "access/naming.h"
-#include "app/prompts.h"
-#include "dialogs/programme_fields.h"
 #include "platform/image_check.h"
+#include "productions/programme_fields.h"
+#include "ui/naming.h"
+#include "ui/prompts.h"
 
 namespace tarnwick {
 

@@ -4,10 +4,10 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
-#include "access/naming.h"
-#include "app/prompts.h"
-#include "dialogs/dialog_focus.h"
-#include "dialogs/labeled_choice.h"
+#include "ui/dialog_focus.h"
+#include "ui/labeled_choice.h"
+#include "ui/naming.h"
+#include "ui/prompts.h"
 
 namespace tarnwick {
 

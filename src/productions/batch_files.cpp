@@ -4,7 +4,7 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "productions/counted_text.h"
+#include "base/counted_text.h"
 
 namespace tarnwick {
 

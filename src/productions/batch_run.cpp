@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "productions/counted_text.h"
+#include "base/counted_text.h"
 
 namespace tarnwick {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cancel_flag.h"
+#include "base/cancel_flag.h"
 #include "productions/production_runner.h"
 #include "service/auphonic_client.h"
 #include "service/service_types.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "access/help_topics.h"
+#include "help/help_topics.h"
 #include "service/record_text.h"
 
 namespace tarnwick {

@@ -1,6 +1,6 @@
 #include "productions/production_result.h"
 
-#include "productions/counted_text.h"
+#include "base/counted_text.h"
 #include "service/record_text.h"
 
 namespace tarnwick {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/data/preferences.h"
 #include "service/record_text.h"
+#include "settings/preferences.h"
 
 namespace tarnwick {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/cancel_flag.h"
+#include "base/cancel_flag.h"
 #include "service/auphonic_client.h"
 #include "service/service_types.h"
 

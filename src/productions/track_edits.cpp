@@ -1,6 +1,6 @@
 #include "productions/track_edits.h"
 
-#include "productions/counted_text.h"
+#include "base/counted_text.h"
 
 namespace tarnwick {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/processing_choices.h"
-#include "dialogs/track_choices.h"
+#include "productions/processing_choices.h"
+#include "productions/track_choices.h"
 #include "service/track.h"
 
 namespace tarnwick {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "productions/counted_text.h"
+#include "base/counted_text.h"
 
 namespace tarnwick {
 

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "access/naming.h"
-#include "dialogs/dialog_focus.h"
-#include "reports/report_text.h"
+#include "productions/report_text.h"
+#include "ui/dialog_focus.h"
+#include "ui/naming.h"
 
 namespace tarnwick {
 

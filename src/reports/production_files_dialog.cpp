@@ -8,16 +8,16 @@
 
 #include <filesystem>
 
-#include "access/naming.h"
-#include "access/notify.h"
-#include "app/data/preferences.h"
-#include "dialogs/dialog_focus.h"
 #include "productions/production_runner.h"
-#include "reports/report_text.h"
-#include "sections/section_host.h"
-#include "sections/session.h"
+#include "productions/report_text.h"
 #include "service/auphonic_client.h"
 #include "service/record_text.h"
+#include "settings/preferences.h"
+#include "ui/dialog_focus.h"
+#include "ui/naming.h"
+#include "ui/notify.h"
+#include "ui/section_host.h"
+#include "ui/session.h"
 
 namespace tarnwick {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/progress_dialog.h"
+#include "ui/progress_dialog.h"
 
 class wxButton;
 class wxListBox;

@@ -5,19 +5,19 @@
 
 #include <any>
 
-#include "access/naming.h"
-#include "access/readable_list.h"
-#include "access/reading_dialog.h"
-#include "app/data/preferences.h"
-#include "app/progress_dialog.h"
-#include "dialogs/output_formats.h"
 #include "productions/batch_files.h"
 #include "productions/batch_run.h"
+#include "productions/output_formats.h"
 #include "sections/input_folder.h"
 #include "sections/preflight.h"
 #include "sections/preset_actions.h"
-#include "sections/section_host.h"
-#include "sections/session.h"
+#include "settings/preferences.h"
+#include "ui/naming.h"
+#include "ui/progress_dialog.h"
+#include "ui/readable_list.h"
+#include "ui/reading_dialog.h"
+#include "ui/section_host.h"
+#include "ui/session.h"
 
 namespace tarnwick {
 

@@ -8,16 +8,16 @@
 #include <mutex>
 #include <thread>
 
-#include "access/naming.h"
-#include "access/readable_list.h"
-#include "access/reading_dialog.h"
 #include "productions/production_runner.h"
+#include "productions/report_text.h"
 #include "reports/production_files_dialog.h"
-#include "reports/report_text.h"
-#include "sections/section_host.h"
-#include "sections/session.h"
 #include "service/auphonic_client.h"
 #include "service/record_text.h"
+#include "ui/naming.h"
+#include "ui/readable_list.h"
+#include "ui/reading_dialog.h"
+#include "ui/section_host.h"
+#include "ui/session.h"
 
 namespace tarnwick {
 

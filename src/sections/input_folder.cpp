@@ -3,9 +3,9 @@
 #include <exception>
 #include <string>
 
-#include "app/data/preferences.h"
-#include "sections/section_host.h"
-#include "sections/session.h"
+#include "settings/preferences.h"
+#include "ui/section_host.h"
+#include "ui/session.h"
 
 namespace tarnwick {
 

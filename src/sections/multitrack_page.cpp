@@ -4,9 +4,6 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include "access/naming.h"
-#include "access/readable_list.h"
-#include "app/data/preferences.h"
 #include "dialogs/track_settings_flows.h"
 #include "productions/production_runner.h"
 #include "productions/track_edits.h"
@@ -15,8 +12,11 @@
 #include "sections/preflight.h"
 #include "sections/preset_actions.h"
 #include "sections/programme_details.h"
-#include "sections/section_host.h"
-#include "sections/session.h"
+#include "settings/preferences.h"
+#include "ui/naming.h"
+#include "ui/readable_list.h"
+#include "ui/section_host.h"
+#include "ui/session.h"
 
 namespace tarnwick {
 
@@ -177,14 +177,34 @@ void MultitrackPage::on_programme_details() {
     edit_programme_details(host(), choices_.programme, multi_details_);
 }
 
+std::optional<MultitrackPage::Ready> MultitrackPage::ready_for(bool audition) const {
+    std::optional<PresetRecord> preset = chosen_preset(presets_.choice);
+    if (!preset) {
+        refuse(audition ? "Choose one multitrack preset before auditioning."
+                        : "Choose one multitrack preset from the matching presets list.",
+               presets_.choice);
+        return std::nullopt;
+    }
+    std::string title = multi_title_->GetValue().Strip(wxString::both).utf8_string();
+    if (title.empty()) {
+        refuse(audition ? "Enter a multitrack production title before auditioning."
+                        : "Enter a multitrack production title.",
+               multi_title_);
+        return std::nullopt;
+    }
+    if (choices_.tracks.size() < 2) {
+        refuse(audition ? "Add at least two WAV tracks before auditioning." : "Add at least two tracks.",
+               add_tracks_);
+        return std::nullopt;
+    }
+    return Ready{std::move(*preset), std::move(title)};
+}
+
 void MultitrackPage::on_start_multi(bool skip_preflight) {
     SectionHost& host = this->host();
-    const std::optional<PresetRecord> preset = chosen_preset(presets_.choice);
-    if (!preset)
-        return refuse("Choose one multitrack preset from the matching presets list.", presets_.choice);
-    const std::string title = multi_title_->GetValue().Strip(wxString::both).utf8_string();
-    if (title.empty()) return refuse("Enter a multitrack production title.", multi_title_);
-    if (choices_.tracks.size() < 2) return refuse("Add at least two tracks.", add_tracks_);
+    const std::optional<Ready> ready = ready_for(false);
+    if (!ready) return;
+    const std::string& title = ready->title;
     // Every listed track takes part, whatever is selected. Missing files are
     // found by the upload, after the production was created.
     if (!skip_preflight &&
@@ -196,7 +216,7 @@ void MultitrackPage::on_start_multi(bool skip_preflight) {
     if (!service) return;
 
     // Everything the worker needs is copied here, on the GUI thread.
-    const std::string preset_uuid = preset->uuid;
+    const std::string preset_uuid = ready->preset.uuid;
     const MultitrackChoices choices = choices_;
     const Session& session = host.session();
     CreateProduction create = [service, title, preset_uuid, choices] {

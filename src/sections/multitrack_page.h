@@ -5,10 +5,12 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "sections/preset_area.h"
 #include "sections/section.h"
+#include "service/preset_record.h"
 #include "service/service_types.h"
 #include "service/track.h"
 
@@ -54,10 +56,19 @@ public:
     void on_final_settings();
     void on_programme_details();
     void on_start_multi(bool skip_preflight = false);
-    // Defined with the rest of the audition (audition/page_auditions.cpp).
+    // Defined beside the Singletrack audition (sections/page_auditions.cpp).
     void on_audition_multi();
 
 private:
+    // What a production or an audition starts with.
+    struct Ready {
+        PresetRecord preset;
+        std::string title;
+    };
+    // The chosen preset and title when a preset, a title and two tracks are
+    // there; otherwise refuses with the sentence of the action (`audition` or
+    // the production) and returns nothing.
+    std::optional<Ready> ready_for(bool audition) const;
     // Shows one row per track with its display text, with nothing selected.
     void refresh_tracks();
     // Reports the focused row with the number of rows selected.

@@ -1,7 +1,7 @@
 #include "sections/preflight.h"
 
 #include "productions/production_result.h"
-#include "sections/section_host.h"
+#include "ui/section_host.h"
 
 namespace tarnwick {
 

@@ -5,8 +5,8 @@
 #include <wx/weakref.h>
 
 #include "dialogs/preset_name_dialog.h"
-#include "sections/section_host.h"
 #include "service/auphonic_client.h"
+#include "ui/section_host.h"
 
 namespace tarnwick {
 

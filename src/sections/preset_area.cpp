@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "access/control_annotations.h"
-#include "access/naming.h"
 #include "productions/preset_help.h"
+#include "ui/control_annotations.h"
+#include "ui/naming.h"
 
 namespace tarnwick {
 

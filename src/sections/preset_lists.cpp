@@ -9,25 +9,17 @@
 #include <mutex>
 #include <thread>
 
-#include "app/progress_dialog.h"
+#include "base/auphonic_error.h"
 #include "sections/preset_area.h"
-#include "sections/section_host.h"
-#include "sections/session.h"
 #include "service/auphonic_client.h"
-#include "service/auphonic_error.h"
+#include "ui/modal_state.h"
+#include "ui/progress_dialog.h"
+#include "ui/section_host.h"
+#include "ui/session.h"
 
 namespace tarnwick {
 
 namespace {
-
-// Whether a modal dialog stands in front of the main window.
-bool modal_dialog_open() {
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<wxDialog*>(window);
-        if (dialog && dialog->IsShown() && dialog->IsModal()) return true;
-    }
-    return false;
-}
 
 constexpr const char* READY = "Ready.";
 

@@ -5,11 +5,11 @@
 
 #include <optional>
 
-#include "access/naming.h"
-#include "app/data/preferences.h"
 #include "dialogs/programme_dialog.h"
-#include "sections/section_host.h"
-#include "sections/session.h"
+#include "settings/preferences.h"
+#include "ui/naming.h"
+#include "ui/section_host.h"
+#include "ui/session.h"
 
 namespace tarnwick {
 

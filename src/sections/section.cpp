@@ -3,12 +3,12 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 
-#include "access/naming.h"
 #include "dialogs/output_dialog.h"
 #include "dialogs/processing_dialog.h"
 #include "sections/preset_actions.h"
 #include "sections/preset_area.h"
-#include "sections/section_host.h"
+#include "ui/naming.h"
+#include "ui/section_host.h"
 
 namespace tarnwick {
 

@@ -4,17 +4,17 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include "access/naming.h"
-#include "app/data/preferences.h"
-#include "dialogs/output_formats.h"
+#include "productions/output_formats.h"
 #include "productions/production_runner.h"
 #include "sections/input_folder.h"
 #include "sections/preflight.h"
 #include "sections/preset_actions.h"
 #include "sections/programme_details.h"
-#include "sections/section_host.h"
-#include "sections/session.h"
 #include "service/record_text.h"
+#include "settings/preferences.h"
+#include "ui/naming.h"
+#include "ui/section_host.h"
+#include "ui/session.h"
 
 namespace tarnwick {
 
@@ -123,16 +123,40 @@ void SingletrackPage::on_programme_details() {
     edit_programme_details(host(), choices_.programme, single_details_);
 }
 
+std::optional<SingletrackPage::Ready> SingletrackPage::ready_for(bool audition) const {
+    std::optional<PresetRecord> preset = chosen_preset();
+    if (!preset) {
+        refuse(audition ? "Choose one singletrack preset before auditioning."
+                        : "Choose one singletrack preset from the matching presets list.",
+               presets_.choice);
+        return std::nullopt;
+    }
+    std::error_code ignored;
+    const bool has_recording =
+        choices_.recording && std::filesystem::is_regular_file(*choices_.recording, ignored);
+    // An audition names the missing recording before the title.
+    if (audition && !has_recording) {
+        refuse("Browse for an existing singletrack WAV file before auditioning.", choose_single_);
+        return std::nullopt;
+    }
+    std::string title = single_title_->GetValue().Strip(wxString::both).utf8_string();
+    if (title.empty()) {
+        refuse(audition ? "Enter a production title before auditioning." : "Enter a production title.",
+               single_title_);
+        return std::nullopt;
+    }
+    if (!has_recording) {
+        refuse("Choose an existing input file.", choose_single_);
+        return std::nullopt;
+    }
+    return Ready{std::move(*preset), std::move(title)};
+}
+
 void SingletrackPage::on_start_single(bool skip_preflight) {
     SectionHost& host = this->host();
-    const std::optional<PresetRecord> preset = chosen_preset();
-    if (!preset)
-        return refuse("Choose one singletrack preset from the matching presets list.", presets_.choice);
-    const std::string title = single_title_->GetValue().Strip(wxString::both).utf8_string();
-    if (title.empty()) return refuse("Enter a production title.", single_title_);
-    std::error_code ignored;
-    if (!choices_.recording || !std::filesystem::is_regular_file(*choices_.recording, ignored))
-        return refuse("Choose an existing input file.", choose_single_);
+    const std::optional<Ready> ready = ready_for(false);
+    if (!ready) return;
+    const std::string& title = ready->title;
     if (!skip_preflight && !preflight(host, choices_.recording->filename().string())) {
         host.set_status("Upload cancelled before any file was sent.");
         return;
@@ -141,7 +165,7 @@ void SingletrackPage::on_start_single(bool skip_preflight) {
     if (!service) return;
 
     // Everything the worker needs is read here, on the GUI thread.
-    const std::string preset_uuid = preset->uuid;
+    const std::string preset_uuid = ready->preset.uuid;
     const AlgorithmSettings algorithms = choices_.algorithms;
     const OutputSpec output = choices_.output;
     const ProgrammeDetails programme = choices_.programme;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 
 #include "sections/preset_area.h"
 #include "sections/section.h"
@@ -57,10 +58,20 @@ public:
     void on_programme_details();
     // `skip_preflight`: the upload was already confirmed (by an accepted audition).
     void on_start_single(bool skip_preflight = false);
-    // Defined with the rest of the audition (audition/page_auditions.cpp).
+    // Defined beside the Multitrack audition (sections/page_auditions.cpp).
     void on_audition_single();
 
 private:
+    // What a production or an audition starts with.
+    struct Ready {
+        PresetRecord preset;
+        std::string title;
+    };
+    // The chosen preset and title when a preset, a title and an existing
+    // recording are there; otherwise refuses with the sentence of the action
+    // (`audition` or the production) and returns nothing.
+    std::optional<Ready> ready_for(bool audition) const;
+
     SingletrackChoices choices_;
     PresetArea presets_;
     wxButton* choose_single_ = nullptr;

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cancel_flag.h"
-#include "service/auphonic_error.h"
+#include "base/auphonic_error.h"
+#include "base/build_settings.h"
+#include "base/cancel_flag.h"
 #include "service/preset_record.h"
 #include "service/service_types.h"
 #include "service/track.h"

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/build_settings.h"
 #include "service/api_key_text.h"
 #include "service/multipart_body.h"
 

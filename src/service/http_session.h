@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/cancel_flag.h"
+#include "base/cancel_flag.h"
 
 namespace tarnwick {
 

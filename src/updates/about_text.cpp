@@ -1,6 +1,6 @@
 #include "updates/about_text.h"
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
 
 namespace tarnwick {
 

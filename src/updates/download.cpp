@@ -6,9 +6,9 @@
 #include <random>
 #include <system_error>
 
+#include "base/update_error.h"
 #include "platform/file_open.h"
 #include "updates/sha256.h"
-#include "updates/update_error.h"
 #include "updates/update_http.h"
 
 namespace tarnwick {

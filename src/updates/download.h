@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/cancel_flag.h"
+#include "base/cancel_flag.h"
 #include "updates/release.h"
 #include "updates/update_check.h"
 #include "updates/update_server.h"

@@ -2,9 +2,9 @@
 
 #include <system_error>
 
+#include "base/update_error.h"
 #include "platform/user_folders.h"
 #include "platform/version_record.h"
-#include "updates/update_error.h"
 #include "updates/version_numbers.h"
 #include "updates/version_resource.h"
 

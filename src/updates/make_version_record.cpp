@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
 #include "platform/version_record.h"
 #include "updates/version_check.h"
 

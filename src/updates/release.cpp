@@ -6,8 +6,8 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "base/update_error.h"
 #include "updates/trusted_url.h"
-#include "updates/update_error.h"
 #include "updates/version_numbers.h"
 
 namespace tarnwick {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "updates/update_error.h"
+#include "base/update_error.h"
 
 namespace tarnwick {
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "base/update_error.h"
 #include "updates/manifest_signature.h"
-#include "updates/update_error.h"
 #include "updates/update_http.h"
 
 namespace tarnwick {

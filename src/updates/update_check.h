@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/cancel_flag.h"
+#include "base/cancel_flag.h"
 #include "updates/release.h"
 #include "updates/update_server.h"
 

@@ -8,8 +8,9 @@
 #include <optional>
 #include <string_view>
 
+#include "base/build_settings.h"
+#include "base/update_error.h"
 #include "updates/trusted_url.h"
-#include "updates/update_error.h"
 
 namespace tarnwick {
 

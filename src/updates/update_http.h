@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/cancel_flag.h"
+#include "base/cancel_flag.h"
 #include "updates/update_server.h"
 
 namespace tarnwick {

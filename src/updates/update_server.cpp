@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#ifndef TARNWICK_UPDATE_SIGNING_KEY
-#define TARNWICK_UPDATE_SIGNING_KEY ""
-#endif
+#include "base/build_settings.h"
 
 namespace tarnwick {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/cancel_flag.h"
+#include "base/cancel_flag.h"
 #include "updates/update_check.h"
 
 namespace tarnwick {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
+#include "base/update_error.h"
 #include "platform/version_record.h"
-#include "updates/update_error.h"
 #include "updates/version_numbers.h"
 
 namespace tarnwick {

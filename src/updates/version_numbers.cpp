@@ -1,6 +1,6 @@
 #include "updates/version_numbers.h"
 
-#include "updates/update_error.h"
+#include "base/update_error.h"
 
 namespace tarnwick {
 

@@ -10,11 +10,11 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "access/naming.h"
-#include "access/notify.h"
-#include "access/window_identity.h"
 #include "platform/announcement_area.h"
 #include "platform/screen_reader_speech.h"
+#include "ui/naming.h"
+#include "ui/notify.h"
+#include "ui/window_identity.h"
 
 namespace {
 

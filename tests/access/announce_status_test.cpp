@@ -1,4 +1,4 @@
-#include "access/announce_status.h"
+#include "help/announce_status.h"
 
 #include <gtest/gtest.h>
 

@@ -10,13 +10,13 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "access/notify.h"
-#include "access/window_identity.h"
 #include "platform/announcement_area.h"
 #include "platform/speech_output.h"
 #include "platform/window_identity_platform.h"
 #include "support/gui_test_support.h"
 #include "support/temp_dir.h"
+#include "ui/notify.h"
+#include "ui/window_identity.h"
 
 namespace tarnwick {
 namespace {

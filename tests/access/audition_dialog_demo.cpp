@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "access/context_help.h"
-#include "access/naming.h"
-#include "access/window_identity.h"
-#include "app/wx_prompts.h"
 #include "audition/audition_result_dialog.h"
-#include "audition/audition_text.h"
 #include "platform/screen_reader_speech.h"
+#include "productions/audition_text.h"
+#include "ui/context_help.h"
+#include "ui/naming.h"
+#include "ui/window_identity.h"
+#include "ui/wx_prompts.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ public:
     bool OnInit() override {
         delete wxLog::SetActiveTarget(new wxLogStderr);
         tarnwick::install_window_identity(*this);
-        filter_ = new tarnwick::GlobalContextHelpFilter();
+        filter_ = new tarnwick::GlobalContextHelpFilter(std::make_unique<tarnwick::WxPrompts>());
         wxEvtHandler::AddFilter(filter_);
         tarnwick::platform::install_screen_reader_speech();
         sample_ = std::filesystem::temp_directory_path() /

@@ -1,6 +1,6 @@
 // Brief help forms (heard on every focus change) and the window-free parts of
 // the context help.
-#include "access/brief_help.h"
+#include "help/brief_help.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <sstream>
 #include <vector>
 
-#include "access/button_context_help.h"
-#include "access/context_help_text.h"
-#include "access/help_tables.h"
-#include "access/help_topics.h"
+#include "help/button_context_help.h"
+#include "help/context_help_text.h"
+#include "help/help_tables.h"
+#include "help/help_topics.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick {

@@ -1,6 +1,6 @@
 // The Command Centre on the main window: what a search lists, and running a
 // command from the keyboard.
-#include "access/command_centre.h"
+#include "dialogs/command_centre.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -218,7 +218,7 @@ TEST_F(CommandCentreTest, ControlShiftCRunsTheChosenCommandAfterClosing) {
     EXPECT_TRUE(was_open);
     EXPECT_EQ(prompts->asked.size(), 1u);
     EXPECT_EQ(clicked, std::vector<std::string>{"Start batch processing"});
-    EXPECT_EQ(frame->notebook->GetSelection(), 1);
+    EXPECT_EQ(frame->notebook()->GetSelection(), 1);
 }
 
 TEST_F(CommandCentreTest, EscapeGivesTheFocusAndTextSelectionBack) {
@@ -243,7 +243,7 @@ TEST_F(CommandCentreTest, EscapeGivesTheFocusAndTextSelectionBack) {
     EXPECT_EQ(from, 3);
     EXPECT_EQ(to, 7);
     EXPECT_TRUE(clicked.empty());
-    EXPECT_EQ(frame->notebook->GetSelection(), 0);
+    EXPECT_EQ(frame->notebook()->GetSelection(), 0);
 }
 
 }  // namespace

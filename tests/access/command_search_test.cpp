@@ -1,4 +1,4 @@
-#include "access/command_search.h"
+#include "help/command_search.h"
 
 #include <gtest/gtest.h>
 

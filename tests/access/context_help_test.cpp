@@ -1,7 +1,7 @@
 // The help keys pressed as a keyboard user presses them: Shift+F1 and
 // Control+F1 open the help window for the focused control and give the control
 // back as it was; Alt+F1 passes; F1 opens the User Guide or says why not.
-#include "access/context_help.h"
+#include "ui/context_help.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -21,15 +21,15 @@
 #include <iterator>
 #include <string>
 
-#include "access/context_help_text.h"
-#include "access/help_tables.h"
-#include "access/help_topics.h"
-#include "access/naming.h"
 #include "app/data_test_support.h"
 #include "app/main_frame.h"
+#include "help/context_help_text.h"
+#include "help/help_tables.h"
+#include "help/help_topics.h"
 #include "platform/accessible_annotation.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
+#include "ui/naming.h"
 
 namespace tarnwick {
 namespace {

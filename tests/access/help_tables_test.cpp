@@ -1,10 +1,10 @@
-#include "access/help_tables.h"
+#include "help/help_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "access/button_context_help.h"
+#include "help/button_context_help.h"
 
 namespace tarnwick {
 namespace {

@@ -1,4 +1,4 @@
-#include "access/help_topics.h"
+#include "help/help_topics.h"
 
 #include <gtest/gtest.h>
 

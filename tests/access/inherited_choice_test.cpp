@@ -1,4 +1,4 @@
-#include "access/inherited_choice.h"
+#include "help/inherited_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <memory>
 
-#include "access/window_identity.h"
 #include "app/main_frame.h"
 #include "fakes/fake_auphonic.h"
 #include "platform/screen_reader_speech.h"
+#include "ui/window_identity.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Accessible names, shortcuts and help texts of controls, checked on the ATK
 // objects that AT-SPI reads.
-#include "access/naming.h"
+#include "ui/naming.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -20,10 +20,10 @@
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 
-#include "access/control_annotations.h"
-#include "access/help_tables.h"
-#include "access/help_topics.h"
+#include "help/help_tables.h"
+#include "help/help_topics.h"
 #include "support/gui_test_support.h"
+#include "ui/control_annotations.h"
 
 namespace tarnwick {
 namespace {

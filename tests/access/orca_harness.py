@@ -91,7 +91,7 @@ class OrcaSession:
         # Orca now and then stalls while it starts on a loaded machine (the
         # rest of the test run beside it); a second start gets through.
         for attempt in (1, 2):
-            self.orca = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "orca_line_buffered.py"),
+            self.orca = subprocess.Popen([sys.executable, os.path.join(HERE, "orca_line_buffered.py"),
                                           "--debug-file=" + self.log], env=self.env, stdout=subprocess.DEVNULL,
                                          stderr=subprocess.DEVNULL)
             if wait_for(lambda: "About to launch Orca" in read(self.log), 60):

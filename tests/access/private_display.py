@@ -49,7 +49,7 @@ def run_in_private_display(script, arguments, nested_variable):
         # The server has no access control, so no authority file applies.
         env = {key: value for key, value in os.environ.items() if key != "XAUTHORITY"}
         env.update({nested_variable: "1", "DISPLAY": display})
-        return subprocess.call(["dbus-run-session", "--", "/usr/bin/python3", os.path.abspath(script),
+        return subprocess.call(["dbus-run-session", "--", sys.executable, os.path.abspath(script),
                                 *arguments], env=env)
     finally:
         server.terminate()

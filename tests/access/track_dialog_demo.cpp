@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "access/context_help.h"
-#include "access/naming.h"
-#include "access/window_identity.h"
-#include "app/wx_prompts.h"
 #include "dialogs/track_settings_flows.h"
 #include "platform/screen_reader_speech.h"
 #include "productions/track_list.h"
+#include "ui/context_help.h"
+#include "ui/naming.h"
+#include "ui/window_identity.h"
+#include "ui/wx_prompts.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ public:
     bool OnInit() override {
         delete wxLog::SetActiveTarget(new wxLogStderr);
         tarnwick::install_window_identity(*this);
-        filter_ = new tarnwick::GlobalContextHelpFilter();
+        filter_ = new tarnwick::GlobalContextHelpFilter(std::make_unique<tarnwick::WxPrompts>());
         wxEvtHandler::AddFilter(filter_);
         tarnwick::platform::install_screen_reader_speech();
         auto* frame = new DemoFrame();

@@ -2,15 +2,15 @@
 // address that leads nowhere, so the master key lives in the private fallback
 // file under the temporary XDG data home.
 
-#include "app/data/api_key_store.h"
+#include "settings/api_key_store.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "app/data/base64.h"
 #include "data_test_support.h"
 #include "platform/key_protection.h"
+#include "settings/base64.h"
 
 namespace fs = std::filesystem;
 using tarnwick::testing::read_file;

@@ -1,9 +1,9 @@
-#include "app/data/data_locations.h"
+#include "settings/data_locations.h"
 
 #include <gtest/gtest.h>
 
-#include "app/data/preferences.h"
 #include "data_test_support.h"
+#include "settings/preferences.h"
 
 namespace fs = std::filesystem;
 using tarnwick::testing::ScopedEnv;

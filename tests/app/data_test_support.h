@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/data/data_locations.h"
+#include "settings/data_locations.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 

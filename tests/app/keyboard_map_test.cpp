@@ -1,6 +1,6 @@
 // The main window's keys pressed through the X server: Control+1 to 4, every
 // Alt letter on every section, F6 and Control+F6.
-#include "app/keyboard_map.h"
+#include "help/keyboard_map.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/main_frame.h"
+#include "sections/status_area.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
@@ -116,7 +117,7 @@ TEST_F(KeyboardMapTest, TheTableHasTwentyLettersNeitherOnorHAndMatchesTheSection
     EXPECT_EQ(letters, "PNKBTLXSMFAGRVDIYJUE");
     // Every section answers exactly the letters the table gives it.
     for (int page = 0; page < 4; ++page) {
-        frame->notebook->SetSelection(std::size_t(page));
+        frame->notebook()->SetSelection(std::size_t(page));
         for (char letter = 'A'; letter <= 'Z'; ++letter) {
             EXPECT_EQ(frame->main_shortcut_target(letter) != nullptr, main_shortcut_applies(letter, page))
                 << "page " << page << ", Alt+" << letter;
@@ -132,21 +133,21 @@ TEST_F(KeyboardMapTest, EveryAltLetterReachesItsTargetOnEverySection) {
     enable_all_buttons();
     for (int page = 0; page < 4; ++page) {
         press('1' + page, wxMOD_CONTROL);
-        ASSERT_EQ(frame->notebook->GetSelection(), page);
+        ASSERT_EQ(frame->notebook()->GetSelection(), page);
         for (const Expected& row : EXPECTED) {
             const std::string expected = row.names[std::size_t(page)];
             SCOPED_TRACE(std::string("page ") + std::to_string(page) + ", Alt+" + row.letter);
-            focus(frame->notebook);
+            focus(frame->notebook());
             clicked.clear();
             press(row.letter, wxMOD_ALT);
             if (expected.empty()) {
                 EXPECT_TRUE(clicked.empty()) << clicked.front();
-                EXPECT_EQ(focused(), frame->notebook);
+                EXPECT_EQ(focused(), frame->notebook());
                 continue;
             }
             if (!clicked.empty()) {
                 EXPECT_EQ(clicked, std::vector<std::string>{expected});
-                EXPECT_EQ(focused(), frame->notebook) << "a pressed button does not take the focus";
+                EXPECT_EQ(focused(), frame->notebook()) << "a pressed button does not take the focus";
             } else {
                 ASSERT_NE(focused(), nullptr);
                 EXPECT_EQ(text(focused()->GetName()), expected);
@@ -157,21 +158,21 @@ TEST_F(KeyboardMapTest, EveryAltLetterReachesItsTargetOnEverySection) {
 }
 
 TEST_F(KeyboardMapTest, ControlNumberSelectsTheSectionAndLeavesTheFocusOnTheTabs) {
-    focus(frame->open_output_folder);
+    focus(frame->status_area().open_folder_button());
     for (int page : {2, 0, 3, 1}) {
         press('1' + page, wxMOD_CONTROL);
-        EXPECT_EQ(frame->notebook->GetSelection(), page);
-        EXPECT_EQ(focused(), frame->notebook);
+        EXPECT_EQ(frame->notebook()->GetSelection(), page);
+        EXPECT_EQ(focused(), frame->notebook());
     }
 }
 
 TEST_F(KeyboardMapTest, DisabledTargetsAndLettersWithoutATargetDoNothing) {
     // At start nothing can be downloaded, and older productions are unknown.
-    ASSERT_FALSE(frame->download_button->IsEnabled());
+    ASSERT_FALSE(frame->status_area().download_button()->IsEnabled());
     press('1', wxMOD_CONTROL);
     press('D', wxMOD_ALT);
     EXPECT_TRUE(clicked.empty());
-    EXPECT_EQ(focused(), frame->notebook);
+    EXPECT_EQ(focused(), frame->notebook());
     EXPECT_EQ(frame->status_message(), "Ready.");
 
     press('4', wxMOD_CONTROL);
@@ -180,11 +181,11 @@ TEST_F(KeyboardMapTest, DisabledTargetsAndLettersWithoutATargetDoNothing) {
     load_older->Disable();
     press('Y', wxMOD_ALT);
     EXPECT_TRUE(clicked.empty());
-    EXPECT_EQ(focused(), frame->notebook);
+    EXPECT_EQ(focused(), frame->notebook());
 
     // In History Alt+D is History's own download, never the shared one.
     frame->main_shortcut_target('D')->Enable();
-    frame->download_button->Enable();
+    frame->status_area().download_button()->Enable();
     press('D', wxMOD_ALT);
     EXPECT_EQ(clicked, std::vector<std::string>{"Download all files for selected production"});
 
@@ -194,7 +195,7 @@ TEST_F(KeyboardMapTest, DisabledTargetsAndLettersWithoutATargetDoNothing) {
     press('T', wxMOD_ALT);
     press('V', wxMOD_ALT);
     EXPECT_TRUE(clicked.empty());
-    EXPECT_EQ(focused(), frame->notebook);
+    EXPECT_EQ(focused(), frame->notebook());
 }
 
 TEST_F(KeyboardMapTest, AltLettersDoNothingWhileAModalDialogIsOpen) {
@@ -217,18 +218,18 @@ TEST_F(KeyboardMapTest, F6AndControlF6GoToTheOutputsAndBackToTheSameControl) {
     wxWindow* title = frame->main_shortcut_target('T');
     focus(title);
     press(WXK_F6);
-    EXPECT_EQ(focused(), frame->output_list);
+    EXPECT_EQ(focused(), frame->status_area().outputs_list());
     press(WXK_F6, wxMOD_CONTROL);
     EXPECT_EQ(focused(), title);
 
     // The user shows another section (with the mouse, say) and moves on in
     // the shared area: Control+F6 brings the stored section back first.
     press(WXK_F6);
-    frame->notebook->SetSelection(1);
+    frame->notebook()->SetSelection(1);
     testing::pump_events();
-    focus(frame->open_status);
+    focus(frame->status_area().open_status_button());
     press(WXK_F6, wxMOD_CONTROL);
-    EXPECT_EQ(frame->notebook->GetSelection(), 2);
+    EXPECT_EQ(frame->notebook()->GetSelection(), 2);
     EXPECT_EQ(focused(), title);
 
     // Inside the sections Control+F6 is spent and moves nothing; Shift+F6
@@ -239,9 +240,9 @@ TEST_F(KeyboardMapTest, F6AndControlF6GoToTheOutputsAndBackToTheSameControl) {
     EXPECT_EQ(focused(), title);
 
     // F6 from a button of the shared area.
-    focus(frame->open_output_folder);
+    focus(frame->status_area().open_folder_button());
     press(WXK_F6);
-    EXPECT_EQ(focused(), frame->output_list);
+    EXPECT_EQ(focused(), frame->status_area().outputs_list());
 }
 
 TEST_F(KeyboardMapTest, ControlF6FallsBackToTheTabs) {
@@ -250,11 +251,11 @@ TEST_F(KeyboardMapTest, ControlF6FallsBackToTheTabs) {
     wxWindow* start = frame->main_shortcut_target('G');
     focus(start);
     press(WXK_F6);
-    ASSERT_EQ(focused(), frame->output_list);
+    ASSERT_EQ(focused(), frame->status_area().outputs_list());
     start->Disable();
     press(WXK_F6, wxMOD_CONTROL);
-    EXPECT_EQ(frame->notebook->GetSelection(), 1);
-    EXPECT_EQ(focused(), frame->notebook);
+    EXPECT_EQ(frame->notebook()->GetSelection(), 1);
+    EXPECT_EQ(focused(), frame->notebook());
 }
 
 TEST(KeyboardMapFreshWindowTest, ControlF6BeforeAnySectionControlHadTheFocusGoesToTheTabs) {
@@ -263,15 +264,16 @@ TEST(KeyboardMapFreshWindowTest, ControlF6BeforeAnySectionControlHadTheFocusGoes
     ScopedEnv data_env{"XDG_DATA_HOME", (home.path() / ".local/share").c_str()};
     // Focused before it is shown, so the notebook never had the focus.
     auto* frame = new MainFrame(false, std::make_unique<testing::ScriptedPrompts>());
-    frame->notebook->SetSelection(2);
-    frame->output_list->SetFocus();
+    frame->notebook()->SetSelection(2);
+    frame->status_area().outputs_list()->SetFocus();
     frame->Show();
     frame->Raise();
-    ASSERT_TRUE(testing::pump_events_until([&] { return wxWindow::FindFocus() == frame->output_list; }));
+    ASSERT_TRUE(testing::pump_events_until(
+        [&] { return wxWindow::FindFocus() == frame->status_area().outputs_list(); }));
     wxUIActionSimulator().Char(WXK_F6, wxMOD_CONTROL);
     testing::pump_events(60ms);
-    EXPECT_EQ(wxWindow::FindFocus(), frame->notebook);
-    EXPECT_EQ(frame->notebook->GetSelection(), 2);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->notebook());
+    EXPECT_EQ(frame->notebook()->GetSelection(), 2);
     frame->Destroy();
     testing::pump_events(20ms);
 }

@@ -10,10 +10,11 @@
 #include <thread>
 
 #include "app/main_frame.h"
-#include "app/progress_dialog.h"
+#include "sections/status_area.h"
 #include "support/files.h"
 #include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
+#include "ui/progress_dialog.h"
 
 namespace tarnwick {
 namespace {
@@ -31,18 +32,18 @@ protected:
         const std::string uuid = service.add_done_production("Episode", "episode.mp3", 4096);
         output = service.production(uuid)["output_files"][0];
         frame->session().outputs = {output};
-        frame->output_list->Set(wxArrayString(1, wxString("episode.mp3")));
-        frame->download_button->Enable();
+        frame->status_area().outputs_list()->Set(wxArrayString(1, wxString("episode.mp3")));
+        frame->status_area().download_button()->Enable();
         testing::pump_events();
     }
 };
 
 TEST_F(DownloadTest, SavesTheSelectedOutputUnderTheChosenName) {
-    frame->output_list->SetSelection(0);
+    frame->status_area().outputs_list()->SetSelection(0);
     const auto destination = data.locations.home_folder / "saved as.mp3";
     prompts->path_answers.push_back(destination);
 
-    frame->on_download();
+    frame->status_area().on_download();
 
     ASSERT_EQ(prompts->asked.size(), 1u);
     EXPECT_EQ(prompts->asked[0].title, "Save completed output");
@@ -50,7 +51,7 @@ TEST_F(DownloadTest, SavesTheSelectedOutputUnderTheChosenName) {
     EXPECT_EQ(frame->status_message(), "Download complete. Saved as saved as.mp3.");
     EXPECT_EQ(read_file(destination), FakeAuphonic::pattern_content("episode.mp3", 4096));
     testing::pump_events();
-    EXPECT_EQ(wxWindow::FindFocus(), frame->output_list);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->status_area().outputs_list());
 }
 
 TEST_F(DownloadTest, TheChooserIsOfferedOnlyASafeLastComponent) {
@@ -63,9 +64,9 @@ TEST_F(DownloadTest, TheChooserIsOfferedOnlyASafeLastComponent) {
         SCOPED_TRACE(service_name);
         prompts->asked.clear();
         frame->session().outputs[0]["filename"] = service_name;
-        frame->output_list->SetSelection(0);
+        frame->status_area().outputs_list()->SetSelection(0);
         prompts->path_answers.push_back(std::nullopt);
-        frame->on_download();
+        frame->status_area().on_download();
         ASSERT_EQ(prompts->asked.size(), 1u);
         EXPECT_EQ(prompts->asked[0].text, (frame->session().output_folder / proposed).string());
     }
@@ -77,42 +78,42 @@ TEST_F(DownloadTest, TheChooserProposesANameThatIsStillFree) {
     std::filesystem::create_directories(frame->session().output_folder);
     std::ofstream(frame->session().output_folder / "episode.mp3") << "downloaded before";
     frame->session().outputs[0]["filename"] = "episode.mp3";
-    frame->output_list->SetSelection(0);
+    frame->status_area().outputs_list()->SetSelection(0);
     prompts->path_answers.push_back(std::nullopt);
-    frame->on_download();
+    frame->status_area().on_download();
     ASSERT_EQ(prompts->asked.size(), 1u);
     EXPECT_EQ(prompts->asked[0].text, (frame->session().output_folder / "episode (2).mp3").string());
 }
 
 TEST_F(DownloadTest, NothingSelectedAsksForASelection) {
     frame->session().outputs.clear();
-    frame->output_list->Set(
+    frame->status_area().outputs_list()->Set(
         wxArrayString(1, wxString("No outputs loaded. Complete a production or load one from History.")));
-    frame->output_list->SetSelection(0);  // the placeholder line
-    frame->on_download();
+    frame->status_area().outputs_list()->SetSelection(0);  // the placeholder line
+    frame->status_area().on_download();
     EXPECT_EQ(frame->status_message(), "Select a downloadable output first.");
     EXPECT_TRUE(prompts->asked.empty());
     testing::pump_events();
-    EXPECT_EQ(wxWindow::FindFocus(), frame->output_list);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->status_area().outputs_list());
 }
 
 TEST_F(DownloadTest, CancellingTheChooserChangesNothing) {
-    frame->output_list->SetSelection(0);
+    frame->status_area().outputs_list()->SetSelection(0);
     prompts->path_answers.push_back(std::nullopt);
     service.clear_requests();
-    frame->on_download();
+    frame->status_area().on_download();
     EXPECT_EQ(frame->status_message(), "Ready.");
     EXPECT_TRUE(service.requests().empty());
 }
 
 TEST_F(DownloadTest, AnExistingDestinationIsNeverTouched) {
-    frame->output_list->SetSelection(0);
+    frame->status_area().outputs_list()->SetSelection(0);
     const auto destination = data.locations.home_folder / "keep.mp3";
     std::ofstream(destination) << "precious";
     prompts->path_answers.push_back(destination);
     service.clear_requests();
 
-    frame->on_download();
+    frame->status_area().on_download();
 
     EXPECT_EQ(
         frame->status_message(),
@@ -123,11 +124,11 @@ TEST_F(DownloadTest, AnExistingDestinationIsNeverTouched) {
 
 TEST_F(DownloadTest, WithoutAKeyNothingIsSent) {
     frame->session().api_key.reset();
-    frame->output_list->SetSelection(0);
+    frame->status_area().outputs_list()->SetSelection(0);
     prompts->path_answers.push_back(data.locations.home_folder / "new.mp3");
     prompts->dialog_answers.push_back([](wxDialog&) { return int(wxID_OK); });  // Options, closed at once
     service.clear_requests();
-    frame->on_download();
+    frame->status_area().on_download();
     ASSERT_EQ(prompts->asked.size(), 2u);
     EXPECT_EQ(prompts->asked[1].title, "Tarnwick options");
     EXPECT_EQ(frame->status_message(), "Save an Auphonic API key in Options first.");
@@ -136,21 +137,21 @@ TEST_F(DownloadTest, WithoutAKeyNothingIsSent) {
 }
 
 TEST_F(DownloadTest, AFailedDownloadLeavesNoFileAndReportsWhy) {
-    frame->output_list->SetSelection(0);
+    frame->status_area().outputs_list()->SetSelection(0);
     const auto destination = data.locations.home_folder / "broken.mp3";
     prompts->path_answers.push_back(destination);
     const std::string url = output["download_url"].get<std::string>();
     const std::string path = url.substr(url.find("/", url.find("//") + 2));
     service.script("GET", path, testing::Fault::reset_after(1000));
 
-    frame->on_download();
+    frame->status_area().on_download();
 
     EXPECT_NE(frame->status_message().find("."), std::string::npos);
     EXPECT_EQ(frame->status_message().rfind("Download complete", 0), std::string::npos)
         << frame->status_message();
     EXPECT_FALSE(std::filesystem::exists(destination));
     testing::pump_events();
-    EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->status_area().open_status_button());
 }
 
 // Cancel in the middle of a slow download ends it promptly and keeps nothing.
@@ -158,7 +159,7 @@ TEST_F(DownloadTest, CancelDuringTheDownloadLeavesNoFile) {
     using namespace std::chrono_literals;
     const std::string uuid = service.add_done_production("Long", "long.mp3", 8 * 1024 * 1024);
     frame->session().outputs = {service.production(uuid)["output_files"][0]};
-    frame->output_list->SetSelection(0);
+    frame->status_area().outputs_list()->SetSelection(0);
     const auto folder = data.locations.home_folder / "saved";
     std::filesystem::create_directories(folder);
     const auto destination = folder / "long.mp3";
@@ -183,7 +184,7 @@ TEST_F(DownloadTest, CancelDuringTheDownloadLeavesNoFile) {
             }
         });
     });
-    frame->on_download();
+    frame->status_area().on_download();
     done = true;
     user.join();
     service.set_throttle(0);

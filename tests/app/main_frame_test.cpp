@@ -12,6 +12,7 @@
 #include <string>
 
 #include "sections/history_page.h"
+#include "sections/status_area.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
@@ -50,35 +51,35 @@ TEST_F(MainFrameTest, StartsWithTitleSectionsAndSharedArea) {
     EXPECT_EQ(text(frame->GetTitle()), "Tarnwick");
     EXPECT_EQ(text(frame->GetName()), "");
 
-    ASSERT_EQ(frame->notebook->GetPageCount(), 4u);
+    ASSERT_EQ(frame->notebook()->GetPageCount(), 4u);
     const char* captions[] = {"Singletrack", "Batch", "Multitrack", "History"};
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(text(frame->notebook->GetPageText(i)), captions[i]);
-        EXPECT_EQ(text(frame->notebook->GetPage(i)->GetName()), "");
+        EXPECT_EQ(text(frame->notebook()->GetPageText(i)), captions[i]);
+        EXPECT_EQ(text(frame->notebook()->GetPage(i)->GetName()), "");
     }
-    EXPECT_EQ(frame->notebook->GetSelection(), 0);
-    EXPECT_EQ(text(frame->notebook->GetName()), "Main sections");
+    EXPECT_EQ(frame->notebook()->GetSelection(), 0);
+    EXPECT_EQ(text(frame->notebook()->GetName()), "Main sections");
 
     // Names only the keys that work.
-    EXPECT_EQ(text(frame->context_message->GetLabel()), "F1: User Guide. Shift+F1: control help.");
-    EXPECT_EQ(text(frame->context_message->GetName()), "Help shortcuts");
-    EXPECT_EQ(text(frame->status->GetLabel()), "Ready.");
+    EXPECT_EQ(text(frame->status_area().help_line()->GetLabel()), "F1: User Guide. Shift+F1: control help.");
+    EXPECT_EQ(text(frame->status_area().help_line()->GetName()), "Help shortcuts");
+    EXPECT_EQ(text(frame->status_area().status_line()->GetLabel()), "Ready.");
     EXPECT_EQ(frame->status_message(), "Ready.");
 
-    ASSERT_EQ(frame->output_list->GetCount(), 1u);
-    EXPECT_EQ(text(frame->output_list->GetString(0)),
+    ASSERT_EQ(frame->status_area().outputs_list()->GetCount(), 1u);
+    EXPECT_EQ(text(frame->status_area().outputs_list()->GetString(0)),
               "No outputs loaded. Complete a production or load one from History.");
-    EXPECT_EQ(frame->output_list->GetSelection(), wxNOT_FOUND);
-    EXPECT_EQ(text(frame->output_list->GetName()), "Available outputs");
+    EXPECT_EQ(frame->status_area().outputs_list()->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(text(frame->status_area().outputs_list()->GetName()), "Available outputs");
 
-    EXPECT_FALSE(frame->download_button->IsEnabled());
-    EXPECT_TRUE(frame->open_status->IsEnabled());
-    EXPECT_TRUE(frame->production_report_button->IsEnabled());
+    EXPECT_FALSE(frame->status_area().download_button()->IsEnabled());
+    EXPECT_TRUE(frame->status_area().open_status_button()->IsEnabled());
+    EXPECT_TRUE(frame->status_area().production_report_button()->IsEnabled());
     // Visible captions carry the mnemonic of each Alt shortcut.
-    EXPECT_EQ(text(frame->open_status->GetLabel()), "Op&en status report");
-    EXPECT_EQ(text(frame->production_report_button->GetLabel()), "Production report (&J)");
-    EXPECT_EQ(text(frame->download_button->GetLabel()), "&Download selected output");
-    EXPECT_EQ(text(frame->open_output_folder->GetLabel()), "Open o&utputs folder");
+    EXPECT_EQ(text(frame->status_area().open_status_button()->GetLabel()), "Op&en status report");
+    EXPECT_EQ(text(frame->status_area().production_report_button()->GetLabel()), "Production report (&J)");
+    EXPECT_EQ(text(frame->status_area().download_button()->GetLabel()), "&Download selected output");
+    EXPECT_EQ(text(frame->status_area().open_folder_button()->GetLabel()), "Open o&utputs folder");
 }
 
 TEST_F(MainFrameTest, MenusOfferEveryCommand) {
@@ -97,18 +98,18 @@ TEST_F(MainFrameTest, MenusOfferEveryCommand) {
 }
 
 TEST_F(MainFrameTest, SetStatusUpdatesLineNameAndOptionallyFocus) {
-    frame->open_output_folder->SetFocus();
+    frame->status_area().open_folder_button()->SetFocus();
     testing::pump_events();
 
     frame->set_status("Presets loaded.", false, false);
     EXPECT_EQ(frame->status_message(), "Presets loaded.");
-    EXPECT_EQ(text(frame->status->GetLabel()), "Presets loaded.");
-    EXPECT_EQ(text(frame->status->GetName()), "Status summary: Presets loaded.");
+    EXPECT_EQ(text(frame->status_area().status_line()->GetLabel()), "Presets loaded.");
+    EXPECT_EQ(text(frame->status_area().status_line()->GetName()), "Status summary: Presets loaded.");
 
     frame->set_status("Something failed.", true, false);
     testing::pump_events();
-    EXPECT_EQ(text(frame->status->GetName()), "Status summary: Something failed.");
-    EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
+    EXPECT_EQ(text(frame->status_area().status_line()->GetName()), "Status summary: Something failed.");
+    EXPECT_EQ(wxWindow::FindFocus(), frame->status_area().open_status_button());
 }
 
 TEST_F(MainFrameTest, OpenOutputsFolderCreatesAndOpensIt) {
@@ -119,7 +120,7 @@ TEST_F(MainFrameTest, OpenOutputsFolderCreatesAndOpensIt) {
     ScopedEnv fake_opener("PATH", path.c_str());
 
     frame->session().output_folder = scratch / "Tarnwick Outputs" / "nested";
-    frame->on_open_output_folder();
+    frame->status_area().on_open_output_folder();
 
     EXPECT_TRUE(std::filesystem::is_directory(frame->session().output_folder));
     EXPECT_EQ(frame->status_message(),
@@ -141,30 +142,30 @@ TEST_F(MainFrameTest, OpenOutputsFolderReportsAnOpenerThatFailed) {
     ScopedEnv fake_opener("PATH", path.c_str());
 
     frame->session().output_folder = scratch / "outputs";
-    frame->on_open_output_folder();
+    frame->status_area().on_open_output_folder();
 
     EXPECT_EQ(frame->status_message(),
               "Could not open the outputs folder: No program on this computer is set up to open it.");
     testing::pump_events();
-    EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->status_area().open_status_button());
 }
 
 TEST_F(MainFrameTest, OpenOutputsFolderReportsAFolderThatCannotBeMade) {
     TempDir scratch;
     std::ofstream(scratch / "blocker") << "a file where a folder should be";
     frame->session().output_folder = scratch / "blocker" / "outputs";
-    frame->on_open_output_folder();
+    frame->status_area().on_open_output_folder();
     EXPECT_EQ(frame->status_message().rfind("Could not open the outputs folder: ", 0), 0u)
         << frame->status_message();
     testing::pump_events();
-    EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->status_area().open_status_button());
 }
 
 TEST_F(MainFrameTest, VisitingHistoryLoadsNothingWithoutAKey) {
     int loads = 0;
     frame->history().set_loader([&] { ++loads; });
     frame->history().set_auto_load(true);
-    frame->notebook->SetSelection(int(SectionKind::history));
+    frame->notebook()->SetSelection(int(SectionKind::history));
     testing::pump_events();
     EXPECT_EQ(loads, 0);
 }
@@ -177,10 +178,10 @@ TEST_F(MainFrameTest, FirstVisitToHistoryLoadsItOnceWithAKey) {
     });
     frame->history().set_auto_load(true);
     frame->session().api_key = "key";
-    frame->notebook->SetSelection(int(SectionKind::history));
+    frame->notebook()->SetSelection(int(SectionKind::history));
     testing::pump_events();
-    frame->notebook->SetSelection(0);
-    frame->notebook->SetSelection(int(SectionKind::history));
+    frame->notebook()->SetSelection(0);
+    frame->notebook()->SetSelection(int(SectionKind::history));
     testing::pump_events();
     EXPECT_EQ(loads, 1);
 }

@@ -1,6 +1,6 @@
 // Message and question boxes as a keyboard and screen-reader user meets them:
 // keys pressed for real in a shown box, and the accessible the box presents.
-#include "app/message_box.h"
+#include "ui/message_box.h"
 
 #include <atk/atk.h>
 #include <gtest/gtest.h>

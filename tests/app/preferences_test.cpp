@@ -1,4 +1,4 @@
-#include "app/data/preferences.h"
+#include "settings/preferences.h"
 
 #include <gtest/gtest.h>
 

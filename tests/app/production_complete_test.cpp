@@ -7,13 +7,14 @@
 #include <fstream>
 
 #include "app/main_frame.h"
-#include "app/progress_dialog.h"
 #include "fakes/fake_auphonic.h"
 #include "productions/production_runner.h"
 #include "sections/preflight.h"
+#include "sections/status_area.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
+#include "ui/progress_dialog.h"
 
 namespace tarnwick {
 namespace {
@@ -62,7 +63,7 @@ protected:
         frame->Show();
         frame->Raise();
         testing::pump_events();
-        frame->notebook->SetFocus();
+        frame->notebook()->SetFocus();
         testing::pump_events();
     }
     void TearDown() override {
@@ -96,13 +97,13 @@ TEST_F(ProductionCompleteTest, SavedOutputsAreListedAndTheListTakesTheFocus) {
     ASSERT_EQ(frame->session().outputs.size(), 2u);
     EXPECT_EQ(frame->session().outputs[0]["filename"], "show.mp3");
     EXPECT_EQ(frame->session().outputs[1]["download_url"], "https://h/3");
-    EXPECT_EQ(list_lines(frame->output_list),
+    EXPECT_EQ(list_lines(frame->status_area().outputs_list()),
               (std::vector<std::string>{"show.mp3; 2 MB", "output; size unavailable"}));
-    EXPECT_EQ(frame->output_list->GetSelection(), 0);
-    EXPECT_TRUE(frame->download_button->IsEnabled());
+    EXPECT_EQ(frame->status_area().outputs_list()->GetSelection(), 0);
+    EXPECT_TRUE(frame->status_area().download_button()->IsEnabled());
     EXPECT_EQ(frame->status_message(),
               "Production complete. 2 outputs saved automatically in " + (home / "outputs").string() + ".");
-    EXPECT_EQ(focus_after_events(), frame->output_list);
+    EXPECT_EQ(focus_after_events(), frame->status_area().outputs_list());
 }
 
 TEST_F(ProductionCompleteTest, FocusFollowsFailuresAndWarnings) {
@@ -126,30 +127,31 @@ TEST_F(ProductionCompleteTest, FocusFollowsFailuresAndWarnings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        frame->notebook->SetFocus();
+        frame->notebook()->SetFocus();
         testing::pump_events();
         frame->production_complete(finished(c.extra));
         const std::string& message = frame->status_message();
         ASSERT_GE(message.size(), c.message_end.size());
         EXPECT_EQ(message.substr(message.size() - c.message_end.size()), c.message_end);
-        EXPECT_TRUE(frame->download_button->IsEnabled());
-        EXPECT_EQ(focus_after_events(), c.on_list ? static_cast<wxWindow*>(frame->output_list)
-                                                  : static_cast<wxWindow*>(frame->open_status));
+        EXPECT_TRUE(frame->status_area().download_button()->IsEnabled());
+        EXPECT_EQ(focus_after_events(),
+                  c.on_list ? static_cast<wxWindow*>(frame->status_area().outputs_list())
+                            : static_cast<wxWindow*>(frame->status_area().open_status_button()));
     }
 }
 
 TEST_F(ProductionCompleteTest, NoDownloadableOutputsDisablesDownload) {
     frame->production_complete(finished({{"_local_downloads", {"/a"}}}));  // enables Download first
-    ASSERT_TRUE(frame->download_button->IsEnabled());
+    ASSERT_TRUE(frame->status_area().download_button()->IsEnabled());
 
     frame->production_complete({{"uuid", "prod-2"}, {"output_files", {{{"filename", "pending.mp3"}}}}});
 
     EXPECT_TRUE(frame->session().outputs.empty());
     EXPECT_EQ(frame->session().outputs_production_uuid, "prod-2");
-    EXPECT_EQ(list_lines(frame->output_list), std::vector<std::string>{NO_OUTPUTS_LINE});
-    EXPECT_FALSE(frame->download_button->IsEnabled());
+    EXPECT_EQ(list_lines(frame->status_area().outputs_list()), std::vector<std::string>{NO_OUTPUTS_LINE});
+    EXPECT_FALSE(frame->status_area().download_button()->IsEnabled());
     EXPECT_EQ(frame->status_message(), NO_OUTPUTS_LINE);
-    EXPECT_EQ(focus_after_events(), frame->open_status);
+    EXPECT_EQ(focus_after_events(), frame->status_area().open_status_button());
 }
 
 TEST_F(ProductionCompleteTest, PreflightAsksOnceAndReturnsTheAnswer) {
@@ -211,13 +213,14 @@ TEST_F(RunnerUnderDialogTest, AFinishedRunListsTheSavedFile) {
     run();
     EXPECT_EQ(frame->status_message(), "Production complete. 1 output saved automatically in " +
                                            frame->session().output_folder.string() + ".");
-    EXPECT_EQ(list_lines(frame->output_list), std::vector<std::string>{"Talk.mp3; 1000 bytes"});
+    EXPECT_EQ(list_lines(frame->status_area().outputs_list()),
+              std::vector<std::string>{"Talk.mp3; 1000 bytes"});
     EXPECT_TRUE(std::filesystem::exists(frame->session().output_folder / "Talk.mp3"));
-    EXPECT_EQ(focus_after_events(), frame->output_list);
+    EXPECT_EQ(focus_after_events(), frame->status_area().outputs_list());
 }
 
 TEST_F(RunnerUnderDialogTest, CancelDuringTheUploadLeavesTheOutputsUnchanged) {
-    const auto before = list_lines(frame->output_list);
+    const auto before = list_lines(frame->status_area().outputs_list());
     // Cancel is pressed as the upload opens, which breaks the upload off.
     run([&](const std::string& message, const CancelFlag& cancel) {
         if (message != "Uploading talk.wav.") return;
@@ -225,7 +228,7 @@ TEST_F(RunnerUnderDialogTest, CancelDuringTheUploadLeavesTheOutputsUnchanged) {
         EXPECT_TRUE(cancel.wait_for(10s));
     });
     EXPECT_EQ(frame->status_message(), "Operation cancelled safely.");
-    EXPECT_EQ(list_lines(frame->output_list), before);
+    EXPECT_EQ(list_lines(frame->status_area().outputs_list()), before);
     EXPECT_FALSE(frame->session().current_production);
     int uploads = 0;
     int starts = 0;
@@ -235,7 +238,7 @@ TEST_F(RunnerUnderDialogTest, CancelDuringTheUploadLeavesTheOutputsUnchanged) {
     }
     EXPECT_LE(uploads, 1);
     EXPECT_EQ(starts, 0);
-    EXPECT_EQ(focus_after_events(), frame->open_status);
+    EXPECT_EQ(focus_after_events(), frame->status_area().open_status_button());
 }
 
 }  // namespace

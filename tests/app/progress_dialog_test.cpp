@@ -1,4 +1,4 @@
-#include "app/progress_dialog.h"
+#include "ui/progress_dialog.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -15,6 +15,7 @@
 
 #include "app/main_frame.h"
 #include "platform/speech_output.h"
+#include "sections/status_area.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
@@ -71,7 +72,8 @@ void press_cancel() {
     });
 }
 
-const char* const CANCEL_MESSAGE = "Cancellation requested. Waiting for the current network step to finish safely.";
+const char* const CANCEL_MESSAGE =
+    "Cancellation requested. Waiting for the current network step to finish safely.";
 
 class ProgressDialogTest : public ::testing::Test {
 protected:
@@ -112,7 +114,8 @@ TEST_F(ProgressDialogTest, MessagesAreShownAndAnnouncedInOrderBeforeTheDialogClo
         update("One.");
         update("Two.");
         update("Three.");
-        wxTheApp->CallAfter([&] { last_label = open_progress_dialog()->message_text()->GetLabel().utf8_string(); });
+        wxTheApp->CallAfter(
+            [&] { last_label = open_progress_dialog()->message_text()->GetLabel().utf8_string(); });
         return std::any(7);
     });
     ASSERT_TRUE(result.has_value());
@@ -131,7 +134,8 @@ TEST_F(ProgressDialogTest, CancelPressedTwiceActsOnceAndDropsTheResult) {
             press_cancel();
             press_cancel();
             EXPECT_TRUE(cancel.wait_for(10s));
-            wxTheApp->CallAfter([&] { button_enabled_after = open_progress_dialog()->cancel_button()->IsEnabled(); });
+            wxTheApp->CallAfter(
+                [&] { button_enabled_after = open_progress_dialog()->cancel_button()->IsEnabled(); });
             return std::any(std::string("finished anyway"));
         },
         [&](const std::any&) { success_called = true; });
@@ -141,7 +145,7 @@ TEST_F(ProgressDialogTest, CancelPressedTwiceActsOnceAndDropsTheResult) {
     EXPECT_EQ(frame->status_message(), "Operation cancelled safely.");
     EXPECT_EQ(reader.spoken(), (std::vector<std::string>{CANCEL_MESSAGE, "Operation cancelled safely."}));
     testing::pump_events();
-    EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->status_area().open_status_button());
 }
 
 // The disabled button cannot keep the focus while the worker finishes its
@@ -194,19 +198,19 @@ TEST_F(ProgressDialogTest, CloseRequestIsVetoedAndActsAsCancel) {
 }
 
 TEST_F(ProgressDialogTest, AnErrorWinsOverCancellation) {
-    auto result = frame->run_short("Downloading output", [&](const CancelFlag& cancel, const ProgressUpdate&) -> std::any {
-        press_cancel();
-        cancel.wait_for(10s);
-        throw std::runtime_error("The download failed: connection reset.");
-    });
+    auto result = frame->run_short("Downloading output",
+                                   [&](const CancelFlag& cancel, const ProgressUpdate&) -> std::any {
+                                       press_cancel();
+                                       cancel.wait_for(10s);
+                                       throw std::runtime_error("The download failed: connection reset.");
+                                   });
     EXPECT_FALSE(result.has_value());
     EXPECT_EQ(frame->status_message(), "The download failed: connection reset.");
 }
 
 TEST_F(ProgressDialogTest, AnErrorOfAnyTypeReachesTheStatusLine) {
-    auto result = frame->run_short("Loading presets", [](const CancelFlag&, const ProgressUpdate&) -> std::any {
-        throw 42;
-    });
+    auto result = frame->run_short("Loading presets",
+                                   [](const CancelFlag&, const ProgressUpdate&) -> std::any { throw 42; });
     EXPECT_FALSE(result.has_value());
     EXPECT_EQ(frame->status_message(), "An unexpected error stopped the operation.");
 }

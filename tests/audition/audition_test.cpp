@@ -11,11 +11,10 @@
 
 #include <algorithm>
 
-#include "app/progress_dialog.h"
 #include "audition/audition_result_dialog.h"
-#include "audition/audition_text.h"
-#include "audition/wav_excerpt.h"
 #include "dialogs/dialog_test_support.h"
+#include "productions/audition_text.h"
+#include "productions/wav_excerpt.h"
 #include "sections/multitrack_page.h"
 #include "sections/singletrack_page.h"
 #include "support/files.h"
@@ -23,6 +22,7 @@
 #include "support/gui_test_support.h"
 #include "support/sound_server.h"
 #include "support/wav_files.h"
+#include "ui/progress_dialog.h"
 
 namespace tarnwick {
 namespace {
@@ -75,7 +75,7 @@ protected:
         dynamic_cast<wxTextCtrl*>(single().shortcut_target('T'))->ChangeValue(title);
     }
     void add_tracks(const std::vector<fs::path>& paths, const std::string& title) {
-        frame->notebook->SetSelection(int(SectionKind::multitrack));
+        frame->notebook()->SetSelection(int(SectionKind::multitrack));
         prompts->paths_answers.push_back(paths);
         multi().on_add_tracks();
         multi().title_field()->ChangeValue(title);
@@ -306,7 +306,7 @@ TEST_F(AuditionTest, ARecordingThatIsNotPcmWavIsRefusedBeforeAnyUpload) {
     service.clear_requests();
     single().on_audition_single();
     EXPECT_EQ(frame->status_message(), NOT_PCM_WAV_MESSAGE);
-    EXPECT_EQ(focus(), frame->open_status);
+    EXPECT_EQ(focus(), frame->status_area().open_status_button());
     EXPECT_TRUE(service.requests().empty());
     EXPECT_TRUE(working_folders().empty());
 }
@@ -330,7 +330,7 @@ TEST_F(AuditionTest, AProcessedSampleThatIsMissingOrUnreadableShowsNoResult) {
         const std::size_t asked = prompts->asked.size();
         single().on_audition_single();
         EXPECT_EQ(frame->status_message(), c.message);
-        EXPECT_EQ(focus(), frame->open_status);
+        EXPECT_EQ(focus(), frame->status_area().open_status_button());
         EXPECT_EQ(prompts->asked.size(), asked + 1) << "no result dialog";
         EXPECT_TRUE(working_folders().empty());
         service.withhold_downloads(false);

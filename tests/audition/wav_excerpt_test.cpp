@@ -1,7 +1,7 @@
 // Audition excerpts: which files are accepted, the exact bytes of a cut
 // excerpt, whole copies of short recordings, decoded compressed recordings,
 // the check of a processed sample, and a bounded fuzz run over the reader.
-#include "audition/wav_excerpt.h"
+#include "productions/wav_excerpt.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 #include <random>
 #include <sstream>
 
-#include "audition/wav_format.h"
-#include "service/auphonic_error.h"
+#include "base/auphonic_error.h"
+#include "base/wav_format.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 #include "support/wav_files.h"

@@ -11,12 +11,13 @@
 
 #include <fstream>
 
-#include "app/data/api_key_store.h"
-#include "app/data/preferences.h"
 #include "app/data_test_support.h"
 #include "app/main_frame.h"
 #include "fakes/fake_auphonic.h"
 #include "sections/preset_area.h"
+#include "sections/status_area.h"
+#include "settings/api_key_store.h"
+#include "settings/preferences.h"
 #include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
@@ -285,7 +286,7 @@ TEST_F(OptionsDialogTest, AnActionWithoutAKeyGoesOnWithAKeySavedInTheDialog) {
 // "Open status report" is not undone by the return from the dialog.
 TEST_F(OptionsDialogTest, AnActionWithoutAKeyFailsWhenNoneWasSaved) {
     frame->session().api_key.reset();
-    frame->notebook->SetFocus();
+    frame->notebook()->SetFocus();
     prompts->dialog_answers.push_back([](wxDialog&) { return int(wxID_CANCEL); });
     try {
         frame->client();
@@ -295,7 +296,7 @@ TEST_F(OptionsDialogTest, AnActionWithoutAKeyFailsWhenNoneWasSaved) {
         frame->set_status(error.what(), true);
     }
     testing::pump_events(200ms);
-    EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->status_area().open_status_button());
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
-#include "access/naming.h"
 #include "dialog_test_support.h"
-#include "dialogs/output_formats.h"
+#include "productions/output_formats.h"
 #include "support/scripted_prompts.h"
+#include "ui/naming.h"
 
 namespace tarnwick {
 namespace {

@@ -1,4 +1,4 @@
-#include "dialogs/processing_choice_text.h"
+#include "productions/processing_choice_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

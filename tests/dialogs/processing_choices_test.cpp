@@ -1,4 +1,4 @@
-#include "dialogs/processing_choices.h"
+#include "productions/processing_choices.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "access/naming.h"
-#include "app/wx_prompts.h"
 #include "dialog_test_support.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
+#include "ui/naming.h"
+#include "ui/wx_prompts.h"
 
 namespace tarnwick {
 namespace {

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "dialogs/processing_choices.h"
+#include "productions/processing_choices.h"
 
 namespace tarnwick::testing {
 

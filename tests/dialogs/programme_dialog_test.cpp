@@ -15,12 +15,12 @@
 #include <fstream>
 #include <functional>
 
-#include "access/naming.h"
-#include "app/wx_prompts.h"
 #include "dialog_test_support.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
+#include "ui/naming.h"
+#include "ui/wx_prompts.h"
 
 namespace tarnwick {
 namespace {

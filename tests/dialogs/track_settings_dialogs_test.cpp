@@ -6,7 +6,6 @@
 #include <wx/choice.h>
 #include <wx/uiaction.h>
 
-#include "access/naming.h"
 #include "dialog_test_support.h"
 #include "dialogs/final_mix_dialog.h"
 #include "dialogs/group_edit.h"
@@ -17,6 +16,7 @@
 #include "productions/track_edits.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
+#include "ui/naming.h"
 
 namespace tarnwick {
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "base/build_settings.h"
 #include "fakes/fake_auphonic.h"
 
 int main(int argc, char** argv) {

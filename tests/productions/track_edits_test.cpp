@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/track_choices.h"
+#include "productions/track_choices.h"
 
 namespace tarnwick {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/report_text.h"
+#include "productions/report_text.h"
 
 namespace tarnwick {
 namespace {

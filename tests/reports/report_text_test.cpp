@@ -1,4 +1,4 @@
-#include "reports/report_text.h"
+#include "productions/report_text.h"
 
 #include <gtest/gtest.h>
 

@@ -11,11 +11,12 @@
 
 #include <fstream>
 
-#include "access/readable_list.h"
-#include "access/reading_dialog.h"
 #include "app/main_frame.h"
+#include "sections/status_area.h"
 #include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
+#include "ui/readable_list.h"
+#include "ui/reading_dialog.h"
 
 namespace tarnwick {
 namespace {
@@ -62,7 +63,7 @@ protected:
 };
 
 TEST_F(BatchPageTest, ThreeFilesWithTheSecondFailingEndInASummaryAndAReport) {
-    frame->notebook->SetSelection(int(SectionKind::batch));
+    frame->notebook()->SetSelection(int(SectionKind::batch));
     add({"one.wav", "two.wav", "three.wav"});
     // The second creation is refused.
     service.script("POST", "productions.json", Fault::reply(400, {{"error_message", "Bad title."}}).after(1));
@@ -89,7 +90,7 @@ TEST_F(BatchPageTest, ThreeFilesWithTheSecondFailingEndInASummaryAndAReport) {
     EXPECT_TRUE(std::filesystem::exists(outputs / "three.mp3"));
     // A batch leaves the outputs area and the latest production alone.
     EXPECT_FALSE(frame->session().current_production);
-    EXPECT_FALSE(frame->download_button->IsEnabled());
+    EXPECT_FALSE(frame->status_area().download_button()->IsEnabled());
     testing::pump_events(50ms);
     EXPECT_EQ(wxWindow::FindFocus(), page().shortcut_target('G'));
     // The list is kept for another run.

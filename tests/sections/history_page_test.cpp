@@ -14,13 +14,13 @@
 #include <fstream>
 #include <thread>
 
-#include "access/readable_list.h"
-#include "access/reading_dialog.h"
-#include "app/progress_dialog.h"
 #include "reports/account_dialog.h"
 #include "reports/production_files_dialog.h"
 #include "support/files.h"
 #include "support/frame_with_service.h"
+#include "ui/progress_dialog.h"
+#include "ui/readable_list.h"
+#include "ui/reading_dialog.h"
 
 namespace tarnwick {
 namespace {
@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         FrameWithServiceTest::SetUp();
         frame->session().api_key = "test-key";
-        frame->notebook->SetSelection(int(SectionKind::history));
+        frame->notebook()->SetSelection(int(SectionKind::history));
         testing::pump_events();
     }
 
@@ -138,14 +138,14 @@ TEST_F(HistoryTest, AFailedLoadLeavesTheListAsItWas) {
     EXPECT_EQ(history().list()->row_count(), 2u);
     EXPECT_EQ(selected_row(), 1);
     EXPECT_NE(frame->status_message().find("Broken."), std::string::npos) << frame->status_message();
-    EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->status_area().open_status_button());
 }
 
 TEST_F(HistoryTest, TheFirstVisitLoadsTheList) {
     add_productions(3);
-    frame->notebook->SetSelection(0);
+    frame->notebook()->SetSelection(0);
     history().set_auto_load(true);
-    frame->notebook->SetSelection(int(SectionKind::history));
+    frame->notebook()->SetSelection(int(SectionKind::history));
     testing::pump_events_until([&] { return history().loaded(); });
     EXPECT_EQ(history().list()->row_count(), 3u);
 }
@@ -204,7 +204,7 @@ TEST_F(HistoryTest, OpeningFilesShowsTheFilesDialogOrTheReport) {
     EXPECT_EQ(entries, (std::vector<std::string>{"a.mp3; 100 bytes", "b.flac; 200 bytes"}));
     EXPECT_TRUE(all_shown);
     // The production became the current one, with its outputs listed.
-    EXPECT_EQ(frame->output_list->GetCount(), 2u);
+    EXPECT_EQ(frame->status_area().outputs_list()->GetCount(), 2u);
     EXPECT_EQ(frame->session().current_production->value("uuid", ""),
               frame->session().outputs_production_uuid);
     testing::pump_events();
@@ -296,7 +296,7 @@ TEST_F(HistoryTest, DeletingAsksThenRemovesTheRowAndClearsItsOutputs) {
     load();
     // The outputs area shows P1's files.
     frame->production_complete(service.production(uuids[1]));
-    ASSERT_TRUE(frame->download_button->IsEnabled());
+    ASSERT_TRUE(frame->status_area().download_button()->IsEnabled());
 
     // Escape or No: nothing happens.
     history().list()->select_only(1);
@@ -326,7 +326,7 @@ TEST_F(HistoryTest, DeletingAsksThenRemovesTheRowAndClearsItsOutputs) {
     EXPECT_EQ(history().offset(), 2u);
     EXPECT_EQ(frame->status_message(),
               "Deleted \"P1\" from Auphonic. Downloads on this computer have been kept.");
-    EXPECT_FALSE(frame->download_button->IsEnabled());
+    EXPECT_FALSE(frame->status_area().download_button()->IsEnabled());
     EXPECT_TRUE(frame->session().outputs.empty());
     EXPECT_FALSE(frame->session().current_production.has_value());
     testing::pump_events();
@@ -341,7 +341,7 @@ TEST_F(HistoryTest, DeletingAsksThenRemovesTheRowAndClearsItsOutputs) {
     ASSERT_TRUE(testing::pump_events_until([&] { return !history().delete_pending(); }));
     ASSERT_EQ(history().list()->row_count(), 1u);
     EXPECT_EQ(selected_row(), 0);
-    EXPECT_TRUE(frame->download_button->IsEnabled());
+    EXPECT_TRUE(frame->status_area().download_button()->IsEnabled());
 }
 
 TEST_F(HistoryTest, AFailedDeletionLeavesTheRow) {
@@ -358,7 +358,7 @@ TEST_F(HistoryTest, AFailedDeletionLeavesTheRow) {
     EXPECT_EQ(frame->status_message().rfind("Could not delete \"P0\". ", 0), 0u) << frame->status_message();
     EXPECT_NE(frame->status_message().find("Not yours."), std::string::npos);
     testing::pump_events();
-    EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->status_area().open_status_button());
 }
 
 TEST_F(HistoryTest, TheDeleteKeyOnTheListAsks) {
@@ -397,21 +397,21 @@ TEST_F(HistoryTest, TheProductionReportButtonFollowsTheSection) {
         return int(wxID_CANCEL);
     };
     prompts->dialog_answers.push_back(read_report);
-    frame->on_production_report();
+    frame->status_area().on_production_report();
     EXPECT_EQ(report.rfind("Production: P0\n", 0), 0u) << report;
     EXPECT_EQ(frame->session().current_production->value("uuid", ""), service.production_uuids()[0]);
 
     // Elsewhere the current production's report, without the service.
-    frame->notebook->SetSelection(0);
+    frame->notebook()->SetSelection(0);
     service.clear_requests();
     report.clear();
     prompts->dialog_answers.push_back(read_report);
-    frame->on_production_report();
+    frame->status_area().on_production_report();
     EXPECT_EQ(report.rfind("Production: P0\n", 0), 0u) << report;
     EXPECT_TRUE(service.requests().empty());
 
     frame->session().current_production.reset();
-    frame->on_production_report();
+    frame->status_area().on_production_report();
     EXPECT_EQ(frame->status_message(), "Process a recording or select a production in History first.");
 }
 
@@ -500,7 +500,7 @@ class AccountTest : public HistoryTest {};
 
 TEST_F(AccountTest, ControlShiftIOpensIt) {
     service.set_user({{"username", "ann"}});
-    frame->notebook->SetFocus();
+    frame->notebook()->SetFocus();
     testing::pump_events();
     std::string name;
     prompts->dialog_answers.push_back([&](wxDialog& dialog) {
@@ -514,8 +514,8 @@ TEST_F(AccountTest, ControlShiftIOpensIt) {
 
 TEST_F(AccountTest, ShowsSixReadableFieldsAndCyclesWithTab) {
     service.set_user({{"username", "ann"}, {"credits", 2}});
-    frame->notebook->SetSelection(0);
-    frame->open_output_folder->SetFocus();
+    frame->notebook()->SetSelection(0);
+    frame->status_area().open_folder_button()->SetFocus();
     testing::pump_events();
     std::vector<std::pair<std::string, std::string>> fields;
     std::vector<wxWindow*> visited;
@@ -552,7 +552,7 @@ TEST_F(AccountTest, ShowsSixReadableFieldsAndCyclesWithTab) {
                           {"Allowance at renewal", "Not supplied"},
                           {"Email address", "Not supplied"}}));
     testing::pump_events();
-    EXPECT_EQ(wxWindow::FindFocus(), frame->open_output_folder);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->status_area().open_folder_button());
 }
 
 }  // namespace

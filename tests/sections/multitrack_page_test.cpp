@@ -14,12 +14,12 @@
 
 #include <fstream>
 
-#include "access/readable_list.h"
 #include "dialogs/dialog_test_support.h"
 #include "dialogs/processing_dialog.h"
 #include "dialogs/track_settings_dialog.h"
 #include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
+#include "ui/readable_list.h"
 
 namespace tarnwick {
 namespace {
@@ -52,7 +52,7 @@ protected:
         std::filesystem::create_directories(recordings);
         frame->session().api_key = "test-key";
         frame->session().poll_wait_step = 5ms;
-        frame->notebook->SetSelection(int(SectionKind::multitrack));
+        frame->notebook()->SetSelection(int(SectionKind::multitrack));
         testing::pump_events();
     }
 
@@ -164,7 +164,7 @@ TEST_F(MultitrackPageTest, StartChecksTitleAndTrackCountAndHonoursADecline) {
         testing::pump_events(20ms);
         frame = make_frame(false);
         frame->session().api_key = "test-key";
-        frame->notebook->SetSelection(int(SectionKind::multitrack));
+        frame->notebook()->SetSelection(int(SectionKind::multitrack));
         if (!c.files.empty()) add(c.files);
         page().title_field()->ChangeValue(c.title);
         if (c.confirmation) prompts->message_answers.push_back(*c.confirmation);
@@ -240,7 +240,7 @@ TEST_F(MultitrackPageTest, AMissingTrackFileFailsTheUploadAfterCreation) {
     EXPECT_THAT(frame->status_message(), ::testing::HasSubstr("guest.wav"));
     EXPECT_FALSE(frame->session().current_production);
     testing::pump_events(50ms);
-    EXPECT_EQ(wxWindow::FindFocus(), static_cast<wxWindow*>(frame->open_status));
+    EXPECT_EQ(wxWindow::FindFocus(), static_cast<wxWindow*>(frame->status_area().open_status_button()));
 }
 
 TEST_F(MultitrackPageTest, TheRowTheFocusRestsOnIsReportedWithTheSelectedCount) {

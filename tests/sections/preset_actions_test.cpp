@@ -111,10 +111,11 @@ TEST_F(PresetActionsTest, DeletingSelectsThePresetThatMovesIntoItsPlaceInEveryLi
     select(PresetSection::batch, "Two");
     select(PresetSection::singletrack, "Three");
     service.clear_requests();
-    frame->notebook->SetSelection(int(SectionKind::batch));
+    frame->notebook()->SetSelection(int(SectionKind::batch));
     testing::pump_events(100ms);
     choice(PresetSection::batch)->SetFocus();
-    ASSERT_TRUE(testing::pump_events_until([&] { return wxWindow::FindFocus() == choice(PresetSection::batch); }));
+    ASSERT_TRUE(
+        testing::pump_events_until([&] { return wxWindow::FindFocus() == choice(PresetSection::batch); }));
     prompts->message_answers.push_back(Prompts::Answer::yes);
     wxUIActionSimulator().Char(WXK_DELETE);
     ASSERT_TRUE(testing::pump_events_until([&] { return !routes().empty(); }, 5s));

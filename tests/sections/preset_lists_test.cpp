@@ -5,18 +5,19 @@
 #include <wx/scrolwin.h>
 #include <wx/stattext.h>
 
-#include "access/naming.h"
-#include "app/data/api_key_store.h"
 #include "app/data_test_support.h"
 #include "app/main_frame.h"
-#include "app/progress_dialog.h"
 #include "fakes/fake_auphonic.h"
 #include "sections/preset_area.h"
 #include "sections/section.h"
 #include "sections/singletrack_page.h"
+#include "sections/status_area.h"
+#include "settings/api_key_store.h"
 #include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
+#include "ui/naming.h"
+#include "ui/progress_dialog.h"
 
 namespace tarnwick {
 namespace {
@@ -125,7 +126,7 @@ TEST_F(PresetListsTest, EachPageStartsWithItsPresetArea) {
 }
 
 TEST_F(PresetListsTest, StartupLoadFillsTheChoicesQuietlyWithoutMovingTheFocus) {
-    frame->open_output_folder->SetFocus();
+    frame->status_area().open_folder_button()->SetFocus();
     testing::pump_events();
 
     frame->load_all_presets(PresetTarget::singletrack, std::nullopt, true);
@@ -141,7 +142,7 @@ TEST_F(PresetListsTest, StartupLoadFillsTheChoicesQuietlyWithoutMovingTheFocus) 
     ASSERT_EQ(frame->session().multi_presets.size(), 1u);
     EXPECT_EQ(frame->session().multi_presets[0].uuid, "u-rt");
     EXPECT_EQ(frame->status_message(), LOADED_TWO_AND_ONE);
-    EXPECT_EQ(wxWindow::FindFocus(), frame->open_output_folder);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->status_area().open_folder_button());
 }
 
 TEST_F(PresetListsTest, StartupLoadLeavesAMessageThatArrivedMeanwhile) {
@@ -160,7 +161,7 @@ TEST_F(PresetListsTest, AFailedStartupLoadShowsItsErrorWithTheFocusOnTheStatusRe
         << frame->status_message();
     EXPECT_NE(frame->status_message().find("Invalid API key."), std::string::npos);
     testing::pump_events();
-    EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->status_area().open_status_button());
     expect_only_manual_entries();
 }
 
@@ -266,7 +267,7 @@ TEST_F(PresetListsTest, AFailedRefreshKeepsTheListsAndReportsWhy) {
     EXPECT_NE(frame->status_message(), LOADED_TWO_AND_ONE);
     EXPECT_EQ(frame->status_message().back(), '.');
     testing::pump_events();
-    EXPECT_EQ(wxWindow::FindFocus(), frame->open_status);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->status_area().open_status_button());
     EXPECT_EQ(items(frame->preset_choice(PresetSection::singletrack)),
               (std::vector<std::string>{MANUAL, "Interview", "Podcast"}));
     EXPECT_EQ(selected(frame->preset_choice(PresetSection::singletrack)), "Podcast");

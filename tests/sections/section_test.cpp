@@ -13,20 +13,21 @@
 #include <map>
 #include <memory>
 
-#include "access/readable_list.h"
-#include "app/data/preferences.h"
 #include "app/data_test_support.h"
 #include "app/main_frame.h"
+#include "base/auphonic_error.h"
 #include "sections/batch_page.h"
 #include "sections/history_page.h"
 #include "sections/multitrack_page.h"
 #include "sections/preset_area.h"
-#include "sections/section_host.h"
-#include "sections/session.h"
 #include "sections/singletrack_page.h"
-#include "service/auphonic_error.h"
+#include "sections/status_area.h"
+#include "settings/preferences.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
+#include "ui/readable_list.h"
+#include "ui/section_host.h"
+#include "ui/session.h"
 
 namespace tarnwick {
 namespace {
@@ -337,20 +338,21 @@ TEST_F(MainFrameShortcutTest, LettersReachTheShowingSectionOrTheSharedArea) {
     for (SectionKind kind :
          {SectionKind::singletrack, SectionKind::batch, SectionKind::multitrack, SectionKind::history}) {
         SCOPED_TRACE(section_caption(kind));
-        frame->notebook->SetSelection(int(kind));
+        frame->notebook()->SetSelection(int(kind));
         const Section& page = frame->section(kind);
-        EXPECT_EQ(frame->notebook->GetPage(std::size_t(kind)), &page);
-        EXPECT_EQ(frame->notebook->GetPageText(std::size_t(kind)).utf8_string(), section_caption(kind));
+        EXPECT_EQ(frame->notebook()->GetPage(std::size_t(kind)), &page);
+        EXPECT_EQ(frame->notebook()->GetPageText(std::size_t(kind)).utf8_string(), section_caption(kind));
         EXPECT_EQ(frame->main_shortcut_target('R'), page.shortcut_target('R'));
         // History's own Download all takes D from the shared area.
-        EXPECT_EQ(frame->main_shortcut_target('D'),
-                  kind == SectionKind::history ? page.shortcut_target('D') : frame->download_button);
-        EXPECT_EQ(frame->main_shortcut_target('J'), frame->production_report_button);
-        EXPECT_EQ(frame->main_shortcut_target('U'), frame->open_output_folder);
-        EXPECT_EQ(frame->main_shortcut_target('E'), frame->open_status);
+        EXPECT_EQ(frame->main_shortcut_target('D'), kind == SectionKind::history
+                                                        ? page.shortcut_target('D')
+                                                        : frame->status_area().download_button());
+        EXPECT_EQ(frame->main_shortcut_target('J'), frame->status_area().production_report_button());
+        EXPECT_EQ(frame->main_shortcut_target('U'), frame->status_area().open_folder_button());
+        EXPECT_EQ(frame->main_shortcut_target('E'), frame->status_area().open_status_button());
         EXPECT_EQ(frame->main_shortcut_target('Y'), page.shortcut_target('Y'));
     }
-    frame->notebook->SetSelection(0);
+    frame->notebook()->SetSelection(0);
     EXPECT_EQ(frame->main_shortcut_target('G'), frame->singletrack().shortcut_target('G'));
     EXPECT_NE(frame->main_shortcut_target('G'), nullptr);
 }

@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/data/preferences.h"
 #include "app/main_frame.h"
 #include "sections/preset_area.h"
+#include "sections/status_area.h"
+#include "settings/preferences.h"
 #include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
 
@@ -132,8 +133,8 @@ TEST_F(SingletrackPageTest, AProductionWithCustomSettingsRunsToTheDownloadedFile
     page().on_start_single();
 
     ASSERT_EQ(frame->session().outputs.size(), 1u) << frame->status_message();
-    EXPECT_EQ(frame->output_list->GetCount(), 1u);
-    EXPECT_TRUE(frame->download_button->IsEnabled());
+    EXPECT_EQ(frame->status_area().outputs_list()->GetCount(), 1u);
+    EXPECT_TRUE(frame->status_area().download_button()->IsEnabled());
     ASSERT_TRUE(frame->session().current_production);
     const auto saved = std::filesystem::directory_iterator(frame->session().output_folder);
     EXPECT_NE(saved, std::filesystem::directory_iterator()) << "nothing was downloaded";
@@ -193,8 +194,8 @@ TEST_F(SingletrackPageTest, AServiceFailureEndsInTheStatusLineWithNothingListed)
     EXPECT_NE(frame->status_message().find("Not enough credits."), std::string::npos)
         << frame->status_message();
     EXPECT_TRUE(frame->session().outputs.empty());
-    EXPECT_FALSE(frame->download_button->IsEnabled());
-    EXPECT_EQ(focus(), frame->open_status);
+    EXPECT_FALSE(frame->status_area().download_button()->IsEnabled());
+    EXPECT_EQ(focus(), frame->status_area().open_status_button());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/cancel_flag.h"
+#include "base/cancel_flag.h"
 
 namespace tarnwick::testing {
 

@@ -8,6 +8,7 @@
 #include "app/data_test_support.h"
 #include "app/main_frame.h"
 #include "fakes/fake_auphonic.h"
+#include "sections/status_area.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
 

@@ -5,13 +5,13 @@
 #include <map>
 #include <thread>
 
+#include "base/update_error.h"
 #include "pe_file.h"
 #include "platform/process_start.h"
 #include "platform/version_record.h"
 #include "support/temp_dir.h"
 #include "updates/installation.h"
 #include "updates/sha256.h"
-#include "updates/update_error.h"
 #include "updates/version_check.h"
 
 namespace tarnwick {

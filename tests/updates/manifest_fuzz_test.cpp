@@ -2,10 +2,10 @@
 
 #include <random>
 
+#include "base/update_error.h"
 #include "manifest_samples.h"
 #include "updates/release.h"
 #include "updates/trusted_url.h"
-#include "updates/update_error.h"
 #include "updates/version_numbers.h"
 
 namespace tarnwick {

@@ -2,9 +2,9 @@
 
 #include <functional>
 
+#include "base/update_error.h"
 #include "manifest_samples.h"
 #include "updates/release.h"
-#include "updates/update_error.h"
 
 namespace tarnwick {
 namespace {

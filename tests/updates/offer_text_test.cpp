@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
 #include "updates/about_text.h"
 
 namespace tarnwick {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "updates/update_error.h"
+#include "base/update_error.h"
 
 namespace tarnwick {
 namespace {

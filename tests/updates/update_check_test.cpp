@@ -1,6 +1,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/build_settings.h"
 #include "signing_key.h"
 #include "update_fixture.h"
 #include "updates/release.h"

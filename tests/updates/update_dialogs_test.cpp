@@ -1,4 +1,4 @@
-#include "updates/update_dialogs.h"
+#include "dialogs/update_dialogs.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -12,15 +12,16 @@
 #include <atomic>
 #include <thread>
 
-#include "access/reading_dialog.h"
 #include "app/main_frame.h"
+#include "base/build_settings.h"
+#include "base/update_error.h"
 #include "manifest_samples.h"
 #include "platform/speech_output.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
+#include "ui/reading_dialog.h"
 #include "update_fixture.h"
 #include "updates/download.h"
-#include "updates/update_error.h"
 
 namespace tarnwick {
 namespace {

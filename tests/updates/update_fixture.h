@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/update_error.h"
 #include "fakes/fake_update_server.h"
 #include "manifest_samples.h"
 #include "support/temp_dir.h"
 #include "updates/sha256.h"
 #include "updates/update_check.h"
-#include "updates/update_error.h"
 #include "updates/update_server.h"
 
 namespace tarnwick::testing {

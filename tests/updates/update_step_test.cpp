@@ -6,9 +6,9 @@
 #include <fstream>
 #include <thread>
 
+#include "base/update_error.h"
 #include "support/temp_dir.h"
 #include "updates/download.h"
-#include "updates/update_error.h"
 
 namespace tarnwick {
 namespace {

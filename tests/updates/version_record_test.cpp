@@ -7,10 +7,10 @@
 #include <random>
 #include <sstream>
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
+#include "base/pe_resource.h"
 #include "pe_file.h"
 #include "support/temp_dir.h"
-#include "updates/pe_resource.h"
 #include "updates/version_check.h"
 
 namespace tarnwick {

@@ -1,4 +1,4 @@
-#include "app/data/file_replace.h"
+#include "platform/file_replace.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/build_settings.h"
+#include "base/update_error.h"
 #include "platform/installer_registry.h"
 #include "platform/process_start.h"
 #include "platform/windows/installer_id.h"
@@ -16,7 +18,6 @@
 #include "updates/download.h"
 #include "updates/installation.h"
 #include "updates/sha256.h"
-#include "updates/update_error.h"
 #include "windows_test_support.h"
 
 namespace fs = std::filesystem;

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "app/data/api_key_store.h"
-#include "app/data/base64.h"
-#include "app/data/data_locations.h"
 #include "platform/windows/dpapi.h"
+#include "settings/api_key_store.h"
+#include "settings/base64.h"
+#include "settings/data_locations.h"
 #include "windows_test_support.h"
 
 namespace fs = std::filesystem;

@@ -12,9 +12,9 @@
 #include <atomic>
 #include <thread>
 
-#include "audition/decoded_excerpt.h"
-#include "audition/wav_format.h"
+#include "base/wav_format.h"
 #include "platform/audio_player.h"
+#include "platform/decoded_excerpt.h"
 #include "platform/process_protection.h"
 #include "platform/screen_reader_detection.h"
 #include "platform/shell_open.h"

@@ -8,9 +8,9 @@
 
 #include <fstream>
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
+#include "base/pe_resource.h"
 #include "platform/version_record.h"
-#include "updates/pe_resource.h"
 #include "updates/version_check.h"
 #include "updates/version_resource.h"
 #include "windows_test_support.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "base/pe_resource.h"
 #include "platform/version_record.h"
-#include "updates/pe_resource.h"
 
 namespace tarnwick::platform {
 

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "audition/wav_format.h"
+#include "base/wav_format.h"
 #include "platform/audio_player.h"
 
 namespace tarnwick::platform {

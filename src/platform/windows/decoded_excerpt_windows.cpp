@@ -14,10 +14,10 @@
 #include <cmath>
 #include <fstream>
 
-#include "audition/decoded_excerpt.h"
-#include "audition/wav_format.h"
+#include "base/auphonic_error.h"
+#include "base/wav_format.h"
+#include "platform/decoded_excerpt.h"
 #include "platform/windows/com_released.h"
-#include "service/auphonic_error.h"
 
 namespace tarnwick {
 namespace {

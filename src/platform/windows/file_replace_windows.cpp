@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "app/data/file_replace.h"
+#include "platform/file_replace.h"
 #include "platform/windows/win32_text.h"
 
 namespace fs = std::filesystem;

@@ -1,0 +1,23 @@
+#include "ui/labeled_choice.h"
+
+#include <wx/choice.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "ui/control_annotations.h"
+#include "ui/naming.h"
+
+namespace tarnwick {
+
+wxChoice* labeled_choice(wxWindow* parent, wxSizer* sizer, const std::string& label,
+                         const std::vector<std::string>& entries) {
+    auto* caption = new wxStaticText(parent, wxID_ANY, wxString::FromUTF8(label + ":"));
+    auto* choice = new wxChoice(parent, wxID_ANY);
+    for (const std::string& entry : entries) choice->Append(wxString::FromUTF8(entry));
+    annotations(choice)._field_label = caption;
+    name(choice, label);
+    add_labeled(parent, sizer, caption->GetLabel(), choice);
+    return choice;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,145 @@
+#include "ui/progress_dialog.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/weakref.h>
+
+#include <thread>
+
+#include "platform/focusable_text.h"
+#include "ui/naming.h"
+#include "ui/notify.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int MESSAGE_WRAP_WIDTH = 520;
+constexpr int PULSE_MILLISECONDS = 250;
+const char* const CANCEL_MESSAGE =
+    "Cancellation requested. Waiting for the current network step to finish safely.";
+
+}  // namespace
+
+ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& title, Worker worker)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(560, 240)),
+      worker_(std::move(worker)),
+      pulse_timer_(this) {
+    // Left a plain window rather than a dialog: the screen reader prefixes
+    // every notification inside a dialog with the dialog's name, which would
+    // precede each progress message.
+    SetName(wxString());
+    raise_when_shown(this);
+    auto* panel = new wxPanel(this);
+    panel->SetName(wxString());
+    auto* layout = new wxBoxSizer(wxVERTICAL);
+
+    message_ = name(new wxStaticText(panel, wxID_ANY, "Starting."), "Progress update");
+    message_->Wrap(MESSAGE_WRAP_WIDTH);
+    layout->Add(message_, 1, wxEXPAND | wxALL, 10);
+    gauge_ = name(new wxGauge(panel, wxID_ANY, 100), "Progress indicator");
+    layout->Add(gauge_, 0, wxEXPAND | wxALL, 10);
+    cancel_ = name(new wxButton(panel, wxID_CANCEL, "Cancel"), "Cancel operation");
+    layout->Add(cancel_, 0, wxALIGN_RIGHT | wxALL, 10);
+    panel->SetSizer(layout);
+
+    cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_cancel(); });
+    Bind(wxEVT_CLOSE_WINDOW, &ProgressDialog::on_close, this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { gauge_->Pulse(); });
+}
+
+ProgressDialog::~ProgressDialog() {
+    pulse_timer_.Stop();
+}
+
+int ProgressDialog::run() {
+    // The worker keeps the shared state alive and reaches the dialog only
+    // through the call-after queue, where a weak reference guards against a
+    // dialog that has gone.
+    wxWeakRef<ProgressDialog> self(this);
+    std::shared_ptr<State> state = state_;
+    Worker worker = worker_;
+    ProgressUpdate update = [self](const std::string& message) {
+        wxTheApp->CallAfter([self, message] {
+            if (self) self->show_message(message);
+        });
+    };
+    std::thread([self, state, worker, update] {
+        try {
+            state->result = worker(state->cancel_event, update);
+        } catch (const OperationCancelled&) {
+            // Cancel ended a transfer: the operation was cancelled, it did not fail.
+            if (!state->cancel_event.is_set()) state->error = std::current_exception();
+        } catch (...) {
+            state->error = std::current_exception();
+        }
+        // Queued behind every message the worker sent.
+        wxTheApp->CallAfter([self] {
+            if (self) self->finish();
+        });
+    }).detach();
+
+    pulse_timer_.Start(PULSE_MILLISECONDS);
+    CallAfter([self] {
+        if (self && self->cancel_->IsEnabled()) self->cancel_->SetFocus();
+    });
+    return ShowModal();
+}
+
+void ProgressDialog::update(const std::string& message) {
+    wxWeakRef<ProgressDialog> self(this);
+    wxTheApp->CallAfter([self, message] {
+        if (self) self->show_message(message);
+    });
+}
+
+void ProgressDialog::show_message(const std::string& message) {
+    message_->SetLabelText(wxString::FromUTF8(message));
+    message_->Wrap(MESSAGE_WRAP_WIDTH);
+    reliable_name(message_, "Progress update: " + message);
+    Layout();
+    notify(message_, message);
+}
+
+void ProgressDialog::on_cancel() {
+    if (!cancel_->IsEnabled()) return;
+    state_->cancel_event.set();
+    // A disabled button keeps no focus, and the worker may need a while yet:
+    // the user waits on the text that says what happens.
+    platform::make_text_focusable(message_);
+    message_->SetFocus();
+    cancel_->Disable();
+    show_message(CANCEL_MESSAGE);
+}
+
+void ProgressDialog::on_close(wxCloseEvent& event) {
+    if (cancel_->IsEnabled()) on_cancel();
+    if (event.CanVeto()) event.Veto();
+}
+
+void ProgressDialog::finish() {
+    pulse_timer_.Stop();
+    EndModal(cancel_requested() ? wxID_CANCEL : wxID_OK);
+}
+
+ProgressOutcome run_with_progress(wxWindow* parent, const std::string& title, Worker worker) {
+    ProgressDialog dialog(parent, title, std::move(worker));
+    dialog.run();
+    return {dialog.error(), dialog.cancel_requested(), dialog.result()};
+}
+
+std::string error_message(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "An unexpected error stopped the operation.";
+    }
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <any>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/cancel_flag.h"
+
+class wxButton;
+class wxGauge;
+class wxStaticText;
+
+namespace tarnwick {
+
+// Reports one progress message; callable from any thread, any number of times.
+using ProgressUpdate = std::function<void(const std::string&)>;
+// The work of one operation. Runs once on its own thread, must not touch a
+// window, may throw anything; OperationCancelled after a cancel request counts
+// as a cancellation, not an error.
+using Worker = std::function<std::any(const CancelFlag&, const ProgressUpdate&)>;
+
+// A modal dialog in front of the window that started a network operation:
+// shows and announces each progress message, offers Cancel, refuses to close
+// while the worker runs. Created, run once and destroyed on the GUI thread.
+class ProgressDialog : public wxDialog {
+public:
+    ProgressDialog(wxWindow* parent, const std::string& title, Worker worker);
+    ~ProgressDialog() override;
+
+    // Starts the worker and shows the dialog modally until it has ended.
+    // Returns wxID_OK, or wxID_CANCEL when cancellation was requested.
+    int run();
+
+    // Queues a message for display; any thread.
+    void update(const std::string& message);
+
+    bool cancel_requested() const { return state_->cancel_event.is_set(); }
+    const std::any& result() const { return state_->result; }
+    std::exception_ptr error() const { return state_->error; }
+
+    wxStaticText* message_text() const { return message_; }
+    wxButton* cancel_button() const { return cancel_; }
+
+private:
+    // Shared with the worker thread, which may outlive the dialog.
+    struct State {
+        CancelFlag cancel_event;
+        std::any result;
+        std::exception_ptr error;
+    };
+
+    void show_message(const std::string& message);
+    void on_cancel();
+    void on_close(wxCloseEvent& event);
+    void finish();
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    Worker worker_;
+    wxStaticText* message_ = nullptr;
+    wxGauge* gauge_ = nullptr;
+    wxButton* cancel_ = nullptr;
+    wxTimer pulse_timer_;
+};
+
+// How a worker run under a progress dialog ended. `result` may hold a
+// partial result even after a cancellation.
+struct ProgressOutcome {
+    std::exception_ptr error;
+    bool cancelled = false;
+    std::any result;
+};
+
+// Runs `worker` under a modal progress dialog titled `title` over `parent`
+// and destroys the dialog before returning. GUI thread only.
+ProgressOutcome run_with_progress(wxWindow* parent, const std::string& title, Worker worker);
+
+// The text shown for an error a worker raised.
+std::string error_message(std::exception_ptr error);
+
+}  // namespace tarnwick

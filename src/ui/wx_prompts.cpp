@@ -1,0 +1,139 @@
+#include "ui/wx_prompts.h"
+
+#include <wx/dialog.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+
+#include "ui/message_box.h"
+#include "ui/naming.h"
+
+namespace tarnwick {
+
+namespace {
+
+wxString to_wx(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+wxString to_wx(const std::filesystem::path& path) {
+    return wxString::FromUTF8(path.string());
+}
+
+std::filesystem::path to_path(const wxString& text) {
+    return std::filesystem::path(text.utf8_string());
+}
+
+// The toolkit's choosers, brought to the front when shown like our own
+// dialogs, so that the screen reader presents them.
+int show_chooser(wxDialog& chooser) {
+    raise_when_shown(&chooser);
+    const int result = chooser.ShowModal();
+    // Without a window manager nothing makes the window the chooser came from
+    // active again, and the screen reader presents only the active window:
+    // a message about the choice would go unheard.
+    if (wxWindow* parent = chooser.GetParent()) {
+        if (wxWindow* top = wxGetTopLevelParent(parent); top && top->IsShown()) top->Raise();
+    }
+    return result;
+}
+
+}  // namespace
+
+Prompts::Answer WxPrompts::message_box(wxWindow* parent, const std::string& message,
+                                       const std::string& caption, Style style) {
+    using Buttons = MessageBox::Buttons;
+    using Icon = MessageBox::Icon;
+    Buttons buttons = Buttons::ok;
+    Icon icon = Icon::information;
+    switch (style) {
+        case Style::information:
+            break;
+        case Style::warning:
+            icon = Icon::warning;
+            break;
+        case Style::error:
+            icon = Icon::error;
+            break;
+        case Style::yes_no:
+            buttons = Buttons::yes_no;
+            icon = Icon::question;
+            break;
+        case Style::warning_yes_no:
+            buttons = Buttons::yes_no;
+            icon = Icon::warning;
+            break;
+        case Style::information_yes_no:
+            buttons = Buttons::yes_no;
+            break;
+        case Style::ok_cancel:
+            buttons = Buttons::ok_cancel;
+            icon = Icon::question;
+            break;
+        case Style::yes_no_cancel:
+            buttons = Buttons::yes_no_cancel;
+            icon = Icon::question;
+            break;
+    }
+    MessageBox box(parent, message, caption, buttons, icon);
+    switch (box.ShowModal()) {
+        case wxID_YES:
+            return Answer::yes;
+        case wxID_NO:
+            return Answer::no;
+        case wxID_OK:
+            return Answer::ok;
+        default:
+            return buttons == Buttons::yes_no ? Answer::no : Answer::cancel;
+    }
+}
+
+std::optional<std::filesystem::path> WxPrompts::save_file(wxWindow* parent, const std::string& title,
+                                                          const std::filesystem::path& folder,
+                                                          const std::string& proposed_name,
+                                                          const std::string& wildcard) {
+    wxFileDialog dialog(parent, to_wx(title), to_wx(folder), to_wx(proposed_name),
+                        wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : to_wx(wildcard),
+                        wxFD_SAVE);
+    if (show_chooser(dialog) != wxID_OK) return std::nullopt;
+    return to_path(dialog.GetPath());
+}
+
+std::optional<std::filesystem::path> WxPrompts::open_file(wxWindow* parent, const std::string& title,
+                                                          const std::filesystem::path& folder,
+                                                          const std::string& wildcard) {
+    wxFileDialog dialog(parent, to_wx(title), to_wx(folder), wxString(),
+                        wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : to_wx(wildcard),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (show_chooser(dialog) != wxID_OK) return std::nullopt;
+    return to_path(dialog.GetPath());
+}
+
+std::optional<std::vector<std::filesystem::path>> WxPrompts::open_files(wxWindow* parent,
+                                                                        const std::string& title,
+                                                                        const std::filesystem::path& folder,
+                                                                        const std::string& wildcard) {
+    wxFileDialog dialog(parent, to_wx(title), to_wx(folder), wxString(),
+                        wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : to_wx(wildcard),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
+    if (show_chooser(dialog) != wxID_OK) return std::nullopt;
+    wxArrayString chosen;
+    dialog.GetPaths(chosen);
+    std::vector<std::filesystem::path> paths;
+    for (const wxString& path : chosen) paths.push_back(to_path(path));
+    return paths;
+}
+
+std::optional<std::filesystem::path> WxPrompts::choose_folder(wxWindow* parent, const std::string& title,
+                                                              const std::filesystem::path& folder) {
+    // Only an existing folder can be chosen: a mistyped name never becomes a
+    // setting that later downloads create silently.
+    wxDirDialog dialog(parent, to_wx(title), to_wx(folder), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (show_chooser(dialog) != wxID_OK) return std::nullopt;
+    return to_path(dialog.GetPath());
+}
+
+int WxPrompts::show_modal(wxDialog& dialog) {
+    return dialog.ShowModal();
+}
+
+}  // namespace tarnwick
