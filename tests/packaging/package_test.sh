@@ -4,12 +4,14 @@
 # then unpacks it into a scratch root and runs the installed program's
 # self-test there. Runs inside the test command's Xvfb and D-Bus session.
 #
-# Usage: package_test.sh SOURCE_DIR WORK_DIR
+# Usage: package_test.sh SOURCE_DIR WORK_DIR [RELEASE_BUILD]
+# RELEASE_BUILD is a tree that scripts/release-build.sh built (the test
+# command's build-release); without it the test makes its own in WORK_DIR.
 set -euo pipefail
 
 source_dir=$(realpath "$1")
 work=$(realpath -m "$2")
-build=$work/release
+build=$(realpath -m "${3:-$work/release}")
 out=$work/out
 # Beside the release build, not inside it: inside its build tree the program
 # would count as a development run.
@@ -22,23 +24,15 @@ fail() {
 }
 step() { echo "== $*"; }
 
-# Debian's compiler and linker hardening, without -g (the package is
-# stripped) and without the path mapping, so ccache can reuse compilations.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-release_flags() {
-  dpkg-buildflags --get "$1" | tr ' ' '\n' | grep -v -e '^-g$' -e '^-O2$' -e '^-ffile-prefix-map=' | paste -sd' '
-}
-cxx_flags="$(release_flags CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-c_flags="$(release_flags CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-linker_flags=$(dpkg-buildflags --get LDFLAGS)
-
-step "Release build in $build"
-started=$SECONDS
-cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DTARNWICK_TESTS=OFF -DTARNWICK_SANITIZE=OFF -DTARNWICK_BENCH=OFF \
-  "-DCMAKE_CXX_FLAGS=$cxx_flags" "-DCMAKE_C_FLAGS=$c_flags" "-DCMAKE_EXE_LINKER_FLAGS=$linker_flags" >/dev/null
-cmake --build "$build" -j"$(nproc)"
-echo "Release build took $((SECONDS - started)) s"
+if [[ -z "${3:-}" ]]; then
+  step "Release build in $build"
+  started=$SECONDS
+  "$source_dir/scripts/release-build.sh" "$build"
+  echo "Release build took $((SECONDS - started)) s"
+else
+  step "the Release build in $build"
+  [[ -x "$build/src/tarnwick" ]] || fail "no program in $build: run scripts/release-build.sh $build first"
+fi
 
 step "cpack -G DEB"
 rm -rf "$out" "$root" "$runs"
