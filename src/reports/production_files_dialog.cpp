@@ -138,6 +138,15 @@ std::optional<std::any> ProductionFilesDialog::run(const std::string& title, Wor
     return std::move(outcome.result);
 }
 
+std::shared_ptr<AuphonicClient> ProductionFilesDialog::client_or_show() {
+    try {
+        return host_.client();
+    } catch (const AuphonicError& error) {
+        show_status(error.what());
+        return nullptr;
+    }
+}
+
 void ProductionFilesDialog::on_download() {
     const std::optional<nlohmann::json> file = selected();
     if (!file) return;
@@ -152,13 +161,8 @@ void ProductionFilesDialog::on_download() {
                                     "File not replaced", Prompts::Style::warning);
         return;
     }
-    std::shared_ptr<AuphonicClient> service;
-    try {
-        service = host_.client();
-    } catch (const AuphonicError& error) {
-        show_status(error.what());
-        return;
-    }
+    const std::shared_ptr<AuphonicClient> service = client_or_show();
+    if (!service) return;
     const std::string url = text_member(*file, "download_url");
     const std::filesystem::path path = *chosen;
     auto done = run("Downloading production file",
@@ -174,13 +178,8 @@ void ProductionFilesDialog::on_download() {
 }
 
 void ProductionFilesDialog::on_download_all() {
-    std::shared_ptr<AuphonicClient> service;
-    try {
-        service = host_.client();
-    } catch (const AuphonicError& error) {
-        show_status(error.what());
-        return;
-    }
+    const std::shared_ptr<AuphonicClient> service = client_or_show();
+    if (!service) return;
     const std::filesystem::path folder = host_.session().output_folder;
     auto done =
         run("Downloading production files",
