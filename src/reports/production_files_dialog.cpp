@@ -18,6 +18,7 @@
 #include "ui/notify.h"
 #include "ui/section_host.h"
 #include "ui/session.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -36,10 +37,6 @@ const char* const DOWNLOAD_ALL_HELP =
     "name is chosen. The original and previous downloads are kept.";
 const char* const STATUS_HELP = "Shows the result of the last operation in this window.";
 const char* const CLOSE_HELP = "Closes this window and returns to the selected History item.";
-
-wxString wx(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
 
 std::string dialog_title(const nlohmann::json& production) {
     const nlohmann::json metadata =
