@@ -28,6 +28,7 @@
 #include "app/tarnwick_app.h"
 #include "base/app_identity.h"
 #include "base/build_settings.h"
+#include "base/text_trim.h"
 #include "dialogs/programme_dialog.h"
 #include "help/context_help_text.h"
 #include "platform/accessible_annotation.h"
@@ -69,12 +70,6 @@ constexpr const char* FOREIGN_MODULE =
 std::string log_variable() {
     const char* value = std::getenv(LOG_VARIABLE);
     return value != nullptr ? value : "";
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
 }
 
 void write_text(int fd, const std::string& text) {

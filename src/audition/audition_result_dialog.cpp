@@ -12,6 +12,7 @@
 #include "ui/dialog_focus.h"
 #include "ui/naming.h"
 #include "ui/prompts.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -34,7 +35,7 @@ AuditionResultDialog::AuditionResultDialog(wxWindow* parent, const std::filesyst
     panel->SetName(wxString());
     auto* layout = new wxBoxSizer(wxVERTICAL);
 
-    report_ = named_text_control(panel, "Audition result report", "", wxString::FromUTF8(report),
+    report_ = named_text_control(panel, "Audition result report", "", wx(report),
                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
     layout->Add(report_, 1, wxEXPAND | wxALL, 8);
 

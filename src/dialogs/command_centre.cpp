@@ -12,6 +12,7 @@
 #include "base/counted_text.h"
 #include "platform/accessible_annotation.h"
 #include "ui/naming.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -79,16 +80,16 @@ void CommandCentreDialog::filter() {
     matches_ = matching_commands(commands_, search_->GetValue().utf8_string());
 
     wxArrayString labels;
-    for (const Command* command : matches_) labels.Add(wxString::FromUTF8(command->label()));
+    for (const Command* command : matches_) labels.Add(wx(command->label()));
     list_->Set(labels);
     if (!matches_.empty()) {
         const auto kept = std::find(matches_.begin(), matches_.end(), noted);
         list_->SetSelection(kept != matches_.end() ? int(kept - matches_.begin()) : 0);
     }
 
-    count_->SetLabelText(matches_.empty() ? wxString(NO_MATCHES)
-                                          : wxString::FromUTF8(counted(matches_.size(), "matching command",
-                                                                       "matching commands")));
+    count_->SetLabelText(matches_.empty()
+                             ? wxString(NO_MATCHES)
+                             : wx(counted(matches_.size(), "matching command", "matching commands")));
     update_run_button();
 }
 

@@ -9,6 +9,7 @@
 #include "ui/labeled_choice.h"
 #include "ui/naming.h"
 #include "ui/prompts.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -63,7 +64,7 @@ void FinalMixDialog::on_measurement_changed() {
     const std::size_t selected = index_of(target_choice);
     const auto labels = final_target_labels(loudness_unit(index_of(measurement_choice), preset_));
     for (unsigned entry = 0; entry < labels.size() && entry < target_choice->GetCount(); ++entry) {
-        const wxString label = wxString::FromUTF8(labels[entry]);
+        const wxString label = wx(labels[entry]);
         if (target_choice->GetString(entry) != label) target_choice->SetString(entry, label);
     }
     // Some toolkits drop the selection when the selected entry's text changes.

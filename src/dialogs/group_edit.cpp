@@ -4,6 +4,7 @@
 #include <wx/log.h>
 
 #include "ui/control_annotations.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -11,10 +12,10 @@ void _describe_group_edit(wxDialog* dialog, const std::vector<std::size_t>& sele
                           const std::vector<std::string>& control_names) {
     if (selected_rows.size() < 2) return;
     for (const std::string& control_name : control_names) {
-        wxWindow* control = dialog->FindWindow(wxString::FromUTF8(control_name));
+        wxWindow* control = dialog->FindWindow(wx(control_name));
         ControlAnnotations* record = control == nullptr ? nullptr : find_annotations(control);
         if (record == nullptr || !record->_context_help_provider) {
-            wxLogDebug("No help to extend for \"%s\".", wxString::FromUTF8(control_name));
+            wxLogDebug("No help to extend for \"%s\".", wx(control_name));
             continue;
         }
         record->_context_help_provider = [former = record->_context_help_provider] {

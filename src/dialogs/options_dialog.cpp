@@ -9,28 +9,19 @@
 #include <exception>
 #include <string>
 
+#include "base/text_trim.h"
 #include "settings/api_key_store.h"
 #include "settings/preferences.h"
 #include "ui/naming.h"
 #include "ui/section_host.h"
 #include "ui/session.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
 namespace {
 
 constexpr const char* KEY_HINT = "A key is saved securely";
-
-wxString wx(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 

@@ -13,18 +13,11 @@
 #include "ui/labeled_choice.h"
 #include "ui/naming.h"
 #include "ui/prompts.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
 namespace {
-
-wxString wx(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-wxString wx(std::string_view text) {
-    return wxString::FromUTF8(text.data(), text.size());
-}
 
 std::size_t selected_index(const wxChoice* choice) {
     const int selected = choice->GetSelection();

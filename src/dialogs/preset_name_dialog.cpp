@@ -8,12 +8,13 @@
 #include "ui/dialog_focus.h"
 #include "ui/naming.h"
 #include "ui/prompts.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
 PresetNameDialog::PresetNameDialog(wxWindow* parent, const std::string& title, const std::string& prompt,
                                    const std::string& value, const std::string& help, Prompts& prompts)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(460, 200),
+    : wxDialog(parent, wxID_ANY, wx(title), wxDefaultPosition, wxSize(460, 200),
                wxDEFAULT_DIALOG_STYLE & ~wxRESIZE_BORDER),
       prompts_(prompts) {
     present_as_dialog(this);
@@ -21,10 +22,10 @@ PresetNameDialog::PresetNameDialog(wxWindow* parent, const std::string& title, c
     panel->SetName(wxString());
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* intro = new wxStaticText(panel, wxID_ANY, wxString());
-    intro->SetLabelText(wxString::FromUTF8(prompt));
+    intro->SetLabelText(wx(prompt));
     introduction_text(intro);
     column->Add(intro, 0, wxALL, 8);
-    name_field = new wxTextCtrl(panel, wxID_ANY, wxString::FromUTF8(value));
+    name_field = new wxTextCtrl(panel, wxID_ANY, wx(value));
     column->Add(name_field, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     set_preset_name_help(this, help);
     column->AddStretchSpacer();

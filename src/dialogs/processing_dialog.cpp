@@ -10,14 +10,11 @@
 #include "ui/dialog_focus.h"
 #include "ui/naming.h"
 #include "ui/prompts.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
 namespace {
-
-wxString wx(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
 
 // The controls whose labels follow another choice.
 constexpr std::array<ProcessingField, 4> RELABELLED = {ProcessingField::NOISE_AMOUNT, ProcessingField::REVERB,

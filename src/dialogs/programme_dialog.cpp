@@ -12,22 +12,16 @@
 #include <cctype>
 #include <system_error>
 
+#include "base/text_trim.h"
 #include "platform/image_check.h"
 #include "productions/programme_fields.h"
 #include "ui/naming.h"
 #include "ui/prompts.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
 namespace {
-
-wxString wx(std::string_view text) {
-    return wxString::FromUTF8(text.data(), text.size());
-}
-
-std::string text_of(const wxTextCtrl* field) {
-    return field->GetValue().utf8_string();
-}
 
 bool is_existing_file(const std::filesystem::path& path) {
     std::error_code error;
@@ -67,9 +61,9 @@ ProgrammeDialog::ProgrammeDialog(wxWindow* parent, const ProgrammeDetails& initi
     for (const ProgrammeField& field : PROGRAMME_FIELDS) {
         const bool multi_line = field.key == "summary";
         const std::string help = std::string(field.help) + std::string(PROGRAMME_FIELD_HELP_END);
-        auto* control = named_text_control(panel, std::string(field.label), help,
-                                           wxString::FromUTF8(programme_field_text(initial, field.key)),
-                                           multi_line ? wxTE_MULTILINE : 0);
+        auto* control =
+            named_text_control(panel, std::string(field.label), help,
+                               wx(programme_field_text(initial, field.key)), multi_line ? wxTE_MULTILINE : 0);
         if (multi_line) control->SetMinSize(wxSize(-1, 70));
         add_labeled(panel, column, wx(field.label) + ":", control);
         fields[std::string(field.key)] = control;
@@ -79,7 +73,7 @@ ProgrammeDialog::ProgrammeDialog(wxWindow* parent, const ProgrammeDetails& initi
                                        "The JPEG or PNG image selected for this programme. Browse chooses an "
                                        "image. Clear artwork choice returns to any artwork supplied by the "
                                        "preset or recording.",
-                                       wxString::FromUTF8(programme_image(initial)), wxTE_READONLY);
+                                       wx(programme_image(initial)), wxTE_READONLY);
     add_labeled(panel, column, "Cover artwork:", artwork_field);
 
     browse_button =
@@ -121,7 +115,7 @@ std::optional<ProgrammeDetails> ProgrammeDialog::values() {
         nlohmann::json metadata = nlohmann::json::object();
         bool episode_valid = true;
         for (const ProgrammeField& field : PROGRAMME_FIELDS) {
-            const std::string text = trim_programme_text(text_of(fields.at(std::string(field.key))));
+            const std::string text = trimmed(utf8(fields.at(std::string(field.key))->GetValue()));
             if (text.empty()) continue;
             if (field.key == "track") {
                 const auto number = parse_episode_number(text);
@@ -142,7 +136,7 @@ std::optional<ProgrammeDetails> ProgrammeDialog::values() {
             continue;
         }
 
-        const std::string image = text_of(artwork_field);
+        const std::string image = utf8(artwork_field->GetValue());
         if (!image.empty() && !is_existing_file(std::filesystem::u8path(image))) {
             prompts_.message_box(
                 this, "The artwork file is no longer available. Choose it again or clear the choice.",
@@ -155,7 +149,7 @@ std::optional<ProgrammeDetails> ProgrammeDialog::values() {
 }
 
 void ProgrammeDialog::choose_artwork() {
-    const std::string current = text_of(artwork_field);
+    const std::string current = utf8(artwork_field->GetValue());
     std::filesystem::path folder = artwork_folder_;
     if (!current.empty()) folder = std::filesystem::u8path(current).parent_path();
     const auto chosen =
@@ -166,7 +160,7 @@ void ProgrammeDialog::choose_artwork() {
                              Prompts::Style::warning);
         return;
     }
-    artwork_field->ChangeValue(wxString::FromUTF8(std::filesystem::absolute(*chosen).string()));
+    artwork_field->ChangeValue(wx(std::filesystem::absolute(*chosen).string()));
 }
 
 }  // namespace tarnwick

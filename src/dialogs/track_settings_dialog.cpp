@@ -8,6 +8,7 @@
 #include "ui/labeled_choice.h"
 #include "ui/naming.h"
 #include "ui/prompts.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -37,7 +38,7 @@ int index_of(const wxChoice* choice) {
 TrackSettingsDialog::TrackSettingsDialog(wxWindow* parent, std::size_t selected_count, const Track& first,
                                          Prompts& prompts)
     : wxDialog(parent, wxID_ANY,
-               wxString::FromUTF8("Mix settings for " + std::to_string(selected_count) + " selected tracks"),
+               wx("Mix settings for " + std::to_string(selected_count) + " selected tracks"),
                wxDefaultPosition, wxSize(540, 360), wxDEFAULT_DIALOG_STYLE & ~wxRESIZE_BORDER),
       prompts_(prompts) {
     present_as_dialog(this);

@@ -17,6 +17,7 @@
 #include "ui/naming.h"
 #include "ui/notify.h"
 #include "ui/prompts.h"
+#include "ui/wx_text.h"
 #include "updates/offer_text.h"
 #include "updates/version_numbers.h"
 
@@ -59,7 +60,7 @@ UpdateProgressDialog::UpdateProgressDialog(wxWindow* parent, const std::string& 
     auto* panel = new wxPanel(this);
     panel->SetName(wxString());
     auto* layout = new wxBoxSizer(wxVERTICAL);
-    message_ = name(new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(first_message)), "Update progress");
+    message_ = name(new wxStaticText(panel, wxID_ANY, wx(first_message)), "Update progress");
     message_->Wrap(MESSAGE_WRAP_WIDTH);
     layout->Add(message_, 1, wxEXPAND | wxALL, 10);
     cancel_ = name(new wxButton(panel, wxID_CANCEL, "&Cancel update"), "Cancel update", CANCEL_HELP);
@@ -110,7 +111,7 @@ void UpdateProgressDialog::poll() {
             EndModal(wxID_OK);
             return;
         }
-        message_->SetLabelText(wxString::FromUTF8(*entry));
+        message_->SetLabelText(wx(*entry));
         message_->Wrap(MESSAGE_WRAP_WIDTH);
         reliable_name(message_, "Update progress: " + *entry);
         Layout();
@@ -128,22 +129,20 @@ UpdateOfferDialog::UpdateOfferDialog(wxWindow* parent, const Release& release, b
     panel->SetName(wxString());
     auto* layout = new wxBoxSizer(wxVERTICAL);
 
-    details_ = named_text_control(
-        panel, "Update details", DETAILS_HELP,
-        wxString::FromUTF8(offer_summary(release, reinstall, running_version, package_note)),
-        wxTE_MULTILINE | wxTE_READONLY);
+    details_ = named_text_control(panel, "Update details", DETAILS_HELP,
+                                  wx(offer_summary(release, reinstall, running_version, package_note)),
+                                  wxTE_MULTILINE | wxTE_READONLY);
     details_->SetMinSize(wxSize(-1, 155));
     add_labeled(panel, layout, "Update details:", details_);
-    notes_ = named_text_control(panel, "What has changed", NOTES_HELP,
-                                wxString::FromUTF8(offer_notes(release)), wxTE_MULTILINE | wxTE_READONLY);
+    notes_ = named_text_control(panel, "What has changed", NOTES_HELP, wx(offer_notes(release)),
+                                wxTE_MULTILINE | wxTE_READONLY);
     notes_->SetMinSize(wxSize(-1, 100));
     add_labeled(panel, layout, "What has changed:", notes_);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     if (!package_note) {
         const std::string label = reinstall ? "&Reinstall current version" : "&Download and install";
-        go_ =
-            name(new wxButton(panel, wxID_OK, wxString::FromUTF8(label)), without_ampersand(label), GO_HELP);
+        go_ = name(new wxButton(panel, wxID_OK, wx(label)), without_ampersand(label), GO_HELP);
         buttons->Add(go_, 0, wxRIGHT, 8);
         cancel_ = name(new wxButton(panel, wxID_CANCEL, "&Cancel"), "Cancel");
     } else {

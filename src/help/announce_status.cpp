@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/text_trim.h"
 #include "platform/speech_output.h"
 
 namespace tarnwick {
@@ -26,14 +27,6 @@ platform::SpeechSelector* thread_selector() {
         }
     }
     return t_selector.get();
-}
-
-std::string trim(std::string_view text) {
-    constexpr std::string_view SPACE = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(SPACE);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(SPACE);
-    return std::string(text.substr(first, last - first + 1));
 }
 
 }  // namespace
@@ -69,7 +62,7 @@ bool announce_status(const std::string& message,
                      bool interrupt) noexcept {
     std::string text;
     try {
-        text = trim(message);
+        text = trimmed(message);
     } catch (...) {
         return false;  // out of memory: nothing could be presented
     }

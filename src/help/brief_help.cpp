@@ -1,24 +1,11 @@
 #include "help/brief_help.h"
 
+#include "base/text_trim.h"
 #include "help/help_data.h"
 
 namespace tarnwick {
 
 const std::map<std::string, std::string>& BRIEF_HELP = help_data::brief_help_table();
-
-namespace {
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-}  // namespace
 
 std::optional<std::string> brief_help_for(const std::string& name) {
     const auto& table = help_data::brief_help_table();
@@ -28,18 +15,18 @@ std::optional<std::string> brief_help_for(const std::string& name) {
 }
 
 std::string first_sentence(std::string_view text) {
-    text = trim(text);
+    text = trimmed_view(text);
     // Section headings such as "What this does:" stand alone in their paragraph.
     while (true) {
         const auto paragraph_end = text.find("\n\n");
         if (paragraph_end == std::string_view::npos) break;
-        const std::string_view paragraph = trim(text.substr(0, paragraph_end));
+        const std::string_view paragraph = trimmed_view(text.substr(0, paragraph_end));
         if (paragraph.empty() || paragraph.back() != ':') break;
-        text = trim(text.substr(paragraph_end));
+        text = trimmed_view(text.substr(paragraph_end));
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if ((c == '.' || c == '?' || c == '!') && (i + 1 == text.size() || is_space(text[i + 1]))) {
+        if ((c == '.' || c == '?' || c == '!') && (i + 1 == text.size() || is_ascii_space(text[i + 1]))) {
             return std::string(text.substr(0, i + 1));
         }
     }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/text_trim.h"
+
 namespace tarnwick {
 
 std::string audition_confirmation(std::size_t track_count) {
@@ -26,10 +28,7 @@ std::string audition_report(double seconds, bool whole_input, const std::string&
 }
 
 std::string audition_title(const std::string& title) {
-    const auto first = title.find_first_not_of(" \t\r\n");
-    const auto last = title.find_last_not_of(" \t\r\n");
-    const std::string trimmed = first == std::string::npos ? "" : title.substr(first, last - first + 1);
-    return trimmed + " - audition";
+    return trimmed(title) + " - audition";
 }
 
 }  // namespace tarnwick

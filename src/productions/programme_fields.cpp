@@ -6,19 +6,6 @@
 
 namespace tarnwick {
 
-namespace {
-
-constexpr const char* SPACE = " \t\r\n\f\v";
-
-}  // namespace
-
-std::string trim_programme_text(const std::string& text) {
-    const auto first = text.find_first_not_of(SPACE);
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(SPACE);
-    return text.substr(first, last - first + 1);
-}
-
 std::optional<long long> parse_episode_number(const std::string& text) {
     if (text.empty() ||
         !std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) {

@@ -40,9 +40,6 @@ inline constexpr std::array<ProgrammeField, 6> PROGRAMME_FIELDS = {{
 // Follows every field's help text.
 inline constexpr std::string_view PROGRAMME_FIELD_HELP_END = " Leave blank to keep any existing information.";
 
-// `text` without surrounding white space; inner line breaks stay.
-std::string trim_programme_text(const std::string& text);
-
 // The episode number that `text` (already trimmed) stands for: decimal digits
 // only, 1 or more, leading zeros dropped. Nothing for anything else, and for a
 // number too large to be stored as a JSON integer.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/text_trim.h"
 #include "service/record_text.h"
 
 namespace tarnwick {
@@ -140,10 +141,9 @@ std::optional<std::string> iso_date(const std::string& text) {
 // Whether the whole text is a decimal number, optionally signed, in decimal
 // or exponent notation, with white space around it allowed.
 bool decimal_text(const std::string& text, std::size_t& first, std::size_t& last) {
-    static constexpr const char* SPACE = " \t\n\r\f\v";
-    first = text.find_first_not_of(SPACE);
+    first = text.find_first_not_of(ASCII_SPACE);
     if (first == std::string::npos) return false;
-    last = text.find_last_not_of(SPACE) + 1;
+    last = text.find_last_not_of(ASCII_SPACE) + 1;
     std::size_t at = first;
     auto is_digit = [&](std::size_t i) { return i < last && text[i] >= '0' && text[i] <= '9'; };
     if (text[at] == '+' || text[at] == '-') ++at;

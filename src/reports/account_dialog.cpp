@@ -11,16 +11,13 @@
 #include "productions/report_text.h"
 #include "ui/dialog_focus.h"
 #include "ui/naming.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
 namespace {
 
 constexpr int WRAP_WIDTH = 650;
-
-wxString wx(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
 
 }  // namespace
 

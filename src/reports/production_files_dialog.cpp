@@ -18,6 +18,7 @@
 #include "ui/notify.h"
 #include "ui/section_host.h"
 #include "ui/session.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -36,10 +37,6 @@ const char* const DOWNLOAD_ALL_HELP =
     "name is chosen. The original and previous downloads are kept.";
 const char* const STATUS_HELP = "Shows the result of the last operation in this window.";
 const char* const CLOSE_HELP = "Closes this window and returns to the selected History item.";
-
-wxString wx(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
 
 std::string dialog_title(const nlohmann::json& production) {
     const nlohmann::json metadata =
@@ -138,6 +135,15 @@ std::optional<std::any> ProductionFilesDialog::run(const std::string& title, Wor
     return std::move(outcome.result);
 }
 
+std::shared_ptr<AuphonicClient> ProductionFilesDialog::client_or_show() {
+    try {
+        return host_.client();
+    } catch (const AuphonicError& error) {
+        show_status(error.what());
+        return nullptr;
+    }
+}
+
 void ProductionFilesDialog::on_download() {
     const std::optional<nlohmann::json> file = selected();
     if (!file) return;
@@ -152,13 +158,8 @@ void ProductionFilesDialog::on_download() {
                                     "File not replaced", Prompts::Style::warning);
         return;
     }
-    std::shared_ptr<AuphonicClient> service;
-    try {
-        service = host_.client();
-    } catch (const AuphonicError& error) {
-        show_status(error.what());
-        return;
-    }
+    const std::shared_ptr<AuphonicClient> service = client_or_show();
+    if (!service) return;
     const std::string url = text_member(*file, "download_url");
     const std::filesystem::path path = *chosen;
     auto done = run("Downloading production file",
@@ -174,13 +175,8 @@ void ProductionFilesDialog::on_download() {
 }
 
 void ProductionFilesDialog::on_download_all() {
-    std::shared_ptr<AuphonicClient> service;
-    try {
-        service = host_.client();
-    } catch (const AuphonicError& error) {
-        show_status(error.what());
-        return;
-    }
+    const std::shared_ptr<AuphonicClient> service = client_or_show();
+    if (!service) return;
     const std::filesystem::path folder = host_.session().output_folder;
     auto done =
         run("Downloading production files",

@@ -3,6 +3,7 @@
 #include <wx/dialog.h>
 
 #include <any>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ class wxTextCtrl;
 
 namespace tarnwick {
 
+class AuphonicClient;
 class SectionHost;
 
 // The finished files of one production opened from History: save one under a
@@ -44,6 +46,9 @@ private:
     // its result, also after a cancel when it still returned one; nothing
     // after a failure (shown and announced here) or an empty cancel.
     std::optional<std::any> run(const std::string& title, Worker worker);
+    // The host's client(), or nullptr once its failure is shown here: the
+    // main window's status line is behind this dialog.
+    std::shared_ptr<AuphonicClient> client_or_show();
     void show_status(const std::string& message, bool announce = true);
     void show_status(const std::string& message, const std::string& announcement);
 

@@ -18,6 +18,7 @@
 #include "ui/reading_dialog.h"
 #include "ui/section_host.h"
 #include "ui/session.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -169,7 +170,7 @@ void HistoryPage::append_rows(std::size_t first) {
     for (std::size_t index = first; index < history_.records.size(); ++index) {
         const std::vector<std::string> cells = history_row(history_.records[index]);
         for (std::size_t column = 0; column < values.size(); ++column) {
-            values[column] = wxVariant(wxString::FromUTF8(cells[column]));
+            values[column] = wxVariant(wx(cells[column]));
         }
         list_->AppendItem(values);
     }

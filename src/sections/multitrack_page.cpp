@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "base/text_trim.h"
 #include "dialogs/track_settings_flows.h"
 #include "productions/production_runner.h"
 #include "productions/track_edits.h"
@@ -17,6 +18,7 @@
 #include "ui/readable_list.h"
 #include "ui/section_host.h"
 #include "ui/session.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -50,7 +52,7 @@ MultitrackPage::MultitrackPage(wxWindow* parent, SectionHost& host)
     for (auto [button, label] : {std::pair{&add_tracks_, "Browse for multitrack audio files"},
                                  std::pair{&remove_tracks_, "Remove selected tracks"},
                                  std::pair{&mix_settings_, "Mix settings for selected tracks"}}) {
-        *button = name(new wxButton(this, wxID_ANY, wxString::FromUTF8(label)), label);
+        *button = name(new wxButton(this, wxID_ANY, wx(label)), label);
         row->Add(*button, 0, wxALL, 5);
     }
     sizer->Add(row, 0, wxEXPAND);
@@ -185,7 +187,7 @@ std::optional<MultitrackPage::Ready> MultitrackPage::ready_for(bool audition) co
                presets_.choice);
         return std::nullopt;
     }
-    std::string title = multi_title_->GetValue().Strip(wxString::both).utf8_string();
+    std::string title = trimmed(utf8(multi_title_->GetValue()));
     if (title.empty()) {
         refuse(audition ? "Enter a multitrack production title before auditioning."
                         : "Enter a multitrack production title.",

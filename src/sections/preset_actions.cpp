@@ -4,6 +4,7 @@
 #include <wx/menu.h>
 #include <wx/weakref.h>
 
+#include "base/text_trim.h"
 #include "dialogs/preset_name_dialog.h"
 #include "service/auphonic_client.h"
 #include "ui/section_host.h"
@@ -25,12 +26,6 @@ const char* const SAVE_NAME_HELP =
 const char* const APPLY_QUESTION =
     "Apply the processing and output overrides currently selected on this tab too? Choose Yes to rename and "
     "apply them, No to rename only, or Cancel to make no changes.";
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // A change that failed or was cancelled may still have reached the service
 // (a rename done before its settings were refused, a delete that went through

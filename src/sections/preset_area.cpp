@@ -7,24 +7,15 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/text_trim.h"
 #include "productions/preset_help.h"
 #include "ui/control_annotations.h"
 #include "ui/naming.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
 namespace {
-
-wxString wx(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),

@@ -9,6 +9,7 @@
 #include "sections/preset_area.h"
 #include "ui/naming.h"
 #include "ui/section_host.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -46,7 +47,7 @@ PresetArea Section::add_preset_area(PresetSection section, std::function<TabSett
 }
 
 wxButton* Section::add_button(const std::string& label) {
-    auto* button = name(new wxButton(this, wxID_ANY, wxString::FromUTF8(label)), label);
+    auto* button = name(new wxButton(this, wxID_ANY, wx(label)), label);
     GetSizer()->Add(button, 0, wxEXPAND | wxALL, 5);
     return button;
 }

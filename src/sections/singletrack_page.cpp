@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "base/text_trim.h"
 #include "productions/output_formats.h"
 #include "productions/production_runner.h"
 #include "sections/input_folder.h"
@@ -15,6 +16,7 @@
 #include "ui/naming.h"
 #include "ui/section_host.h"
 #include "ui/session.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -96,9 +98,9 @@ void SingletrackPage::on_choose_single() {
     if (!chosen) return;
     choices_.recording = *chosen;
     const std::string file_name = chosen->filename().string();
-    single_file_text_->ChangeValue(wxString::FromUTF8(file_name));
+    single_file_text_->ChangeValue(wx(file_name));
     if (single_title_->GetValue().empty()) {
-        single_title_->ChangeValue(wxString::FromUTF8(chosen->stem().string()));
+        single_title_->ChangeValue(wx(chosen->stem().string()));
     }
     host().set_status("Selected " + file_name + ".");
     remember_input_folder(host(), {*chosen});
@@ -139,7 +141,7 @@ std::optional<SingletrackPage::Ready> SingletrackPage::ready_for(bool audition) 
         refuse("Browse for an existing singletrack WAV file before auditioning.", choose_single_);
         return std::nullopt;
     }
-    std::string title = single_title_->GetValue().Strip(wxString::both).utf8_string();
+    std::string title = trimmed(utf8(single_title_->GetValue()));
     if (title.empty()) {
         refuse(audition ? "Enter a production title before auditioning." : "Enter a production title.",
                single_title_);

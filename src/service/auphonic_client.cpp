@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "base/text_trim.h"
 #include "platform/file_open.h"
 #include "service/api_key_text.h"
 #include "service/http_session.h"
@@ -36,10 +37,8 @@ std::string as_text(const Json& value) {
     return value.is_string() ? value.template get<std::string>() : value.dump();
 }
 
-std::string trimmed_lower(std::string text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+std::string trimmed_lower(std::string_view status) {
+    std::string text = trimmed(status);
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "base/text_trim.h"
 #include "platform/text_fold.h"
 
 namespace tarnwick {
@@ -26,13 +27,6 @@ std::string as_text(const json& value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
-std::string trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return "";
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
-}
-
 std::string lower_ascii(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -51,7 +45,7 @@ bool multitrack_flag(const json& object) {
     for (const char* name : {"is_multitrack", "IsMultitrack"}) {
         auto it = object.find(name);
         if (it == object.end()) continue;
-        if (it->is_string()) return lower_ascii(trim(it->get<std::string>())) == "true";
+        if (it->is_string()) return lower_ascii(trimmed(it->get<std::string>())) == "true";
         return truthy(*it);
     }
     return false;
@@ -62,7 +56,8 @@ std::optional<json> speech_recognition(const json& value) {
     json result = json::object();
     for (const char* name : {"type", "uuid", "language"}) {
         auto it = value.find(name);
-        if (it != value.end() && it->is_string() && !trim(it->get<std::string>()).empty()) result[name] = *it;
+        if (it != value.end() && it->is_string() && !trimmed(it->get<std::string>()).empty())
+            result[name] = *it;
     }
     auto shownotes = value.find("shownotes");
     if (shownotes != value.end() && shownotes->is_boolean()) result["shownotes"] = *shownotes;
@@ -97,10 +92,6 @@ std::optional<PresetRecord> from_object(const json& object) {
     return record;
 }
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 bool starts_with_ignoring_case(std::string_view text, std::size_t at, std::string_view prefix) {
     if (text.size() - at < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -124,7 +115,7 @@ std::size_t find_legacy_key(std::string_view text, std::string_view key, Accept 
             continue;
         }
         std::size_t before = at;
-        while (before > 0 && is_space(text[before - 1])) --before;
+        while (before > 0 && is_ascii_space(text[before - 1])) --before;
         if (before > 0 && text[before - 1] != '{' && text[before - 1] != '@' && text[before - 1] != ';')
             continue;
         const std::size_t value = at + key.size() + 1;
@@ -141,8 +132,7 @@ std::optional<std::string> legacy_value(std::string_view text, std::string_view 
     });
     if (value == std::string_view::npos) return std::nullopt;
     const std::size_t end = text.find_first_of(";}", value);
-    std::string found =
-        trim(std::string(text.substr(value, end == std::string_view::npos ? end : end - value)));
+    std::string found = trimmed(text.substr(value, end == std::string_view::npos ? end : end - value));
     if (found.empty()) return std::nullopt;
     return found;
 }

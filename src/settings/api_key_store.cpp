@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/text_trim.h"
 #include "platform/file_replace.h"
 #include "platform/key_protection.h"
 #include "service/api_key_text.h"
@@ -27,14 +28,6 @@ constexpr std::uintmax_t MAX_KEY_FILE_SIZE = 64 * 1024;
 
 fs::path key_file() {
     return data_locations().data_folder / KEY_FILE_NAME;
-}
-
-std::string trimmed(const std::string& value) {
-    const char* space = " \t\n\r\f\v";
-    size_t first = value.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    size_t last = value.find_last_not_of(space);
-    return value.substr(first, last - first + 1);
 }
 
 bool file_exists(const fs::path& path) {

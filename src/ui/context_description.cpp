@@ -8,6 +8,7 @@
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
+#include "base/text_trim.h"
 #include "ui/control_annotations.h"
 #include "ui/naming.h"
 
@@ -18,13 +19,6 @@ namespace {
 constexpr const char* EDITABLE_FIELD_NOTE =
     "When you move into this field with the keyboard, its text is selected. Type to replace it, or press "
     "Home, End or an Arrow key to keep the text and edit part of it.";
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 bool is_editable_text(wxWindow* control) {
     auto* text = dynamic_cast<wxTextCtrl*>(control);

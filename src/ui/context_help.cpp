@@ -14,12 +14,14 @@
 #include <optional>
 #include <utility>
 
+#include "base/text_trim.h"
 #include "help/context_help_text.h"
 #include "platform/accessible_annotation.h"
 #include "platform/shell_open.h"
 #include "platform/window_role.h"
 #include "ui/naming.h"
 #include "ui/prompts.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -27,14 +29,9 @@ namespace {
 
 constexpr const char* HELP_TEXT_HELP = "Read with Arrow keys. Press Escape to close.";
 
-std::string trimmed(const wxString& text) {
-    wxString copy = text;
-    return copy.Trim(true).Trim(false).utf8_string();
-}
-
 std::string heading_for(wxWindow* control) {
-    std::string heading = trimmed(control->GetName());
-    if (heading.empty()) heading = trimmed(wxControl::RemoveMnemonics(control->GetLabel()));
+    std::string heading = trimmed(utf8(control->GetName()));
+    if (heading.empty()) heading = trimmed(utf8(wxControl::RemoveMnemonics(control->GetLabel())));
     if (heading.empty()) heading = "focused control";
     return heading;
 }
@@ -86,8 +83,8 @@ void show_help(wxWindow* control) {
 
 ContextHelpDialog::ContextHelpDialog(wxWindow* parent, const std::string& control_name,
                                      const std::string& help_text)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("Help for " + control_name), wxDefaultPosition,
-               wxSize(720, 420), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    : wxDialog(parent, wxID_ANY, wx("Help for " + control_name), wxDefaultPosition, wxSize(720, 420),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     SetEscapeId(wxID_CANCEL);
     // Announced as a dialog whose description, the help, is read on opening.
     present_as_dialog(this);
@@ -98,7 +95,7 @@ ContextHelpDialog::ContextHelpDialog(wxWindow* parent, const std::string& contro
     auto* layout = new wxBoxSizer(wxVERTICAL);
     // The title names the text, so its label stays hidden.
     text_ = named_text_control(panel, "Help for " + control_name, HELP_TEXT_HELP,
-                               wxString::FromUTF8(context_help_text(control_name, help_text)),
+                               wx(context_help_text(control_name, help_text)),
                                wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
     text_->SetInsertionPoint(0);
     layout->Add(text_, 1, wxEXPAND | wxALL, 10);

@@ -8,6 +8,7 @@
 #include "platform/accessible_annotation.h"
 #include "ui/control_annotations.h"
 #include "ui/naming.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -51,8 +52,7 @@ void set_control_shortcut(wxWindow* control, const std::string& shortcut) {
         if (!record._shortcut_label_text) record._shortcut_label_text = label->GetLabelText().utf8_string();
         std::string key = shortcut;
         if (key.rfind("Alt+", 0) == 0) key.erase(0, 4);
-        label->SetLabel(
-            mark_mnemonic(wxString::FromUTF8(*record._shortcut_label_text), wxString::FromUTF8(key)));
+        label->SetLabel(mark_mnemonic(wx(*record._shortcut_label_text), wx(key)));
     }
 
     const platform::NativeHandle handle = platform::accessible_handle(control);

@@ -6,14 +6,15 @@
 
 #include "ui/control_annotations.h"
 #include "ui/naming.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
 wxChoice* labeled_choice(wxWindow* parent, wxSizer* sizer, const std::string& label,
                          const std::vector<std::string>& entries) {
-    auto* caption = new wxStaticText(parent, wxID_ANY, wxString::FromUTF8(label + ":"));
+    auto* caption = new wxStaticText(parent, wxID_ANY, wx(label + ":"));
     auto* choice = new wxChoice(parent, wxID_ANY);
-    for (const std::string& entry : entries) choice->Append(wxString::FromUTF8(entry));
+    for (const std::string& entry : entries) choice->Append(wx(entry));
     annotations(choice)._field_label = caption;
     name(choice, label);
     add_labeled(parent, sizer, caption->GetLabel(), choice);

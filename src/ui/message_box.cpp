@@ -9,6 +9,7 @@
 
 #include "platform/window_role.h"
 #include "ui/naming.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -48,14 +49,13 @@ int MessageBox::dismiss_id(Buttons buttons) {
 
 MessageBox::MessageBox(wxWindow* parent, const std::string& message, const std::string& caption,
                        Buttons buttons, Icon icon)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(caption), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE) {
+    : wxDialog(parent, wxID_ANY, wx(caption), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE) {
     present_as_dialog(this, platform::WindowRole::alert);
     auto* panel = new wxPanel(this);
     panel->SetName(wxString());
 
     auto* text = new wxStaticText(panel, wxID_ANY, wxString());
-    text->SetLabelText(wxString::FromUTF8(message));
+    text->SetLabelText(wx(message));
     text->Wrap(MESSAGE_WRAP_WIDTH);
     // Read as the box's own text, never as the name of the first button.
     introduction_text(text);

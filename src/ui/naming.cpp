@@ -28,6 +28,7 @@
 #include "platform/accessible_annotation.h"
 #include "platform/window_role.h"
 #include "ui/control_annotations.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -92,8 +93,8 @@ void apply_brief_description(wxWindow* control, const std::string& brief) {
 void apply_help_text(wxWindow* control, const std::string& text) {
     // Without a help provider the toolkit drops help texts silently.
     if (wxHelpProvider::Get() == nullptr) delete wxHelpProvider::Set(new wxSimpleHelpProvider);
-    control->SetHelpText(wxString::FromUTF8(text));
-    control->SetToolTip(wxString::FromUTF8(text));
+    control->SetHelpText(wx(text));
+    control->SetToolTip(wx(text));
     annotations(control)._context_help_text = text;
     apply_brief_description(control, brief_help(control->GetName().utf8_string(), text));
 }
@@ -101,7 +102,7 @@ void apply_help_text(wxWindow* control, const std::string& text) {
 }  // namespace
 
 wxWindow* reliable_name(wxWindow* control, const std::string& accessible_name) {
-    control->SetName(wxString::FromUTF8(accessible_name));
+    control->SetName(wx(accessible_name));
     const platform::NativeHandle handle = platform::accessible_handle(control);
     try {
         platform::set_window_accessible_name(handle, accessible_name);
@@ -121,7 +122,7 @@ wxWindow* name(wxWindow* control, const std::string& accessible_name, const std:
     if (takes_name_annotation(control)) {
         reliable_name(control, accessible_name);
     } else {
-        control->SetName(wxString::FromUTF8(accessible_name));
+        control->SetName(wx(accessible_name));
     }
     if (auto* text = dynamic_cast<wxTextCtrl*>(control); text != nullptr && text->IsEditable()) {
         ControlAnnotations& record = annotations(control);
@@ -151,7 +152,7 @@ wxTextCtrl* named_text_control(wxWindow* parent, const std::string& accessible_n
     // Created before the field: the native order of siblings follows creation,
     // and a screen reader that names a field from the text before it finds this.
     auto* label = new wxStaticText(parent, wxID_ANY, wxString());
-    label->SetLabelText(wxString::FromUTF8(accessible_name) + ":");
+    label->SetLabelText(wx(accessible_name) + ":");
     label->Hide();
     auto* field =
         new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxDefaultSize, style, wxDefaultValidator,
@@ -183,7 +184,7 @@ wxChoice* set_choice_help(wxChoice* choice) {
     const std::string key = choice->GetName().utf8_string();
     const Topic* topic = find_topic(key);
     if (topic == nullptr) {
-        wxLogError("No help topic is filed under the choice \"%s\".", wxString::FromUTF8(key));
+        wxLogError("No help topic is filed under the choice \"%s\".", wx(key));
         return choice;
     }
     apply_help_text(choice, topic->what);

@@ -13,6 +13,7 @@
 #include "platform/focusable_text.h"
 #include "ui/naming.h"
 #include "ui/notify.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -26,7 +27,7 @@ const char* const CANCEL_MESSAGE =
 }  // namespace
 
 ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& title, Worker worker)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(560, 240)),
+    : wxDialog(parent, wxID_ANY, wx(title), wxDefaultPosition, wxSize(560, 240)),
       worker_(std::move(worker)),
       pulse_timer_(this) {
     // Left a plain window rather than a dialog: the screen reader prefixes
@@ -98,7 +99,7 @@ void ProgressDialog::update(const std::string& message) {
 }
 
 void ProgressDialog::show_message(const std::string& message) {
-    message_->SetLabelText(wxString::FromUTF8(message));
+    message_->SetLabelText(wx(message));
     message_->Wrap(MESSAGE_WRAP_WIDTH);
     reliable_name(message_, "Progress update: " + message);
     Layout();

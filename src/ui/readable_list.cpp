@@ -5,6 +5,7 @@
 #include "platform/list_cursor.h"
 #include "ui/control_annotations.h"
 #include "ui/naming.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -17,7 +18,7 @@ constexpr int FOCUS_REST_MS = 300;
 // Created before the list, whose native sibling order follows creation.
 wxStaticText* hidden_label(wxWindow* parent, const std::string& accessible_name) {
     auto* label = new wxStaticText(parent, wxID_ANY, wxString());
-    label->SetLabelText(wxString::FromUTF8(accessible_name) + ":");
+    label->SetLabelText(wx(accessible_name) + ":");
     label->Hide();
     return label;
 }
@@ -30,7 +31,7 @@ ReadableList::ReadableList(wxWindow* parent, const std::string& accessible_name,
     Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
            (multiple_selection ? wxDV_MULTIPLE : wxDV_SINGLE) | wxDV_ROW_LINES);
     for (const Column& column : columns) {
-        AppendTextColumn(wxString::FromUTF8(column.title), wxDATAVIEW_CELL_INERT, column.width);
+        AppendTextColumn(wx(column.title), wxDATAVIEW_CELL_INERT, column.width);
     }
     name(this, accessible_name);
     annotations(this)._field_label = label_;
@@ -54,7 +55,7 @@ void ReadableList::set_rows(const std::vector<std::vector<std::string>>& rows) {
     wxVector<wxVariant> values(columns_);
     for (const auto& row : rows) {
         for (std::size_t column = 0; column < columns_; ++column) {
-            values[column] = wxVariant(column < row.size() ? wxString::FromUTF8(row[column]) : wxString());
+            values[column] = wxVariant(column < row.size() ? wx(row[column]) : wxString());
         }
         AppendItem(values);
     }

@@ -10,6 +10,7 @@
 
 #include "ui/naming.h"
 #include "ui/notify.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
@@ -25,15 +26,15 @@ const char* const COPY_HELP =
 
 ReadingDialog::ReadingDialog(wxWindow* parent, const std::string& title, const std::string& text,
                              bool allow_copy)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(700, 440),
+    : wxDialog(parent, wxID_ANY, wx(title), wxDefaultPosition, wxSize(700, 440),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     present_as_dialog(this);
     auto* panel = new wxPanel(this);
     panel->SetName(wxString());
     auto* layout = new wxBoxSizer(wxVERTICAL);
 
-    text_ = named_text_control(panel, title, TEXT_HELP, wxString::FromUTF8(text),
-                               wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
+    text_ =
+        named_text_control(panel, title, TEXT_HELP, wx(text), wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
     layout->Add(text_, 1, wxEXPAND | wxALL, 8);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);

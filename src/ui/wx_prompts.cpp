@@ -6,21 +6,14 @@
 
 #include "ui/message_box.h"
 #include "ui/naming.h"
+#include "ui/wx_text.h"
 
 namespace tarnwick {
 
 namespace {
 
-wxString to_wx(const std::string& text) {
-    return wxString::FromUTF8(text);
-}
-
-wxString to_wx(const std::filesystem::path& path) {
-    return wxString::FromUTF8(path.string());
-}
-
 std::filesystem::path to_path(const wxString& text) {
-    return std::filesystem::path(text.utf8_string());
+    return std::filesystem::path(utf8(text));
 }
 
 // The toolkit's choosers, brought to the front when shown like our own
@@ -91,8 +84,8 @@ std::optional<std::filesystem::path> WxPrompts::save_file(wxWindow* parent, cons
                                                           const std::filesystem::path& folder,
                                                           const std::string& proposed_name,
                                                           const std::string& wildcard) {
-    wxFileDialog dialog(parent, to_wx(title), to_wx(folder), to_wx(proposed_name),
-                        wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : to_wx(wildcard),
+    wxFileDialog dialog(parent, wx(title), wx(folder.string()), wx(proposed_name),
+                        wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wx(wildcard),
                         wxFD_SAVE);
     if (show_chooser(dialog) != wxID_OK) return std::nullopt;
     return to_path(dialog.GetPath());
@@ -101,8 +94,8 @@ std::optional<std::filesystem::path> WxPrompts::save_file(wxWindow* parent, cons
 std::optional<std::filesystem::path> WxPrompts::open_file(wxWindow* parent, const std::string& title,
                                                           const std::filesystem::path& folder,
                                                           const std::string& wildcard) {
-    wxFileDialog dialog(parent, to_wx(title), to_wx(folder), wxString(),
-                        wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : to_wx(wildcard),
+    wxFileDialog dialog(parent, wx(title), wx(folder.string()), wxString(),
+                        wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wx(wildcard),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (show_chooser(dialog) != wxID_OK) return std::nullopt;
     return to_path(dialog.GetPath());
@@ -112,8 +105,8 @@ std::optional<std::vector<std::filesystem::path>> WxPrompts::open_files(wxWindow
                                                                         const std::string& title,
                                                                         const std::filesystem::path& folder,
                                                                         const std::string& wildcard) {
-    wxFileDialog dialog(parent, to_wx(title), to_wx(folder), wxString(),
-                        wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : to_wx(wildcard),
+    wxFileDialog dialog(parent, wx(title), wx(folder.string()), wxString(),
+                        wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wx(wildcard),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
     if (show_chooser(dialog) != wxID_OK) return std::nullopt;
     wxArrayString chosen;
@@ -127,7 +120,7 @@ std::optional<std::filesystem::path> WxPrompts::choose_folder(wxWindow* parent, 
                                                               const std::filesystem::path& folder) {
     // Only an existing folder can be chosen: a mistyped name never becomes a
     // setting that later downloads create silently.
-    wxDirDialog dialog(parent, to_wx(title), to_wx(folder), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    wxDirDialog dialog(parent, wx(title), wx(folder.string()), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (show_chooser(dialog) != wxID_OK) return std::nullopt;
     return to_path(dialog.GetPath());
 }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "base/text_trim.h"
 #include "base/update_error.h"
 #include "updates/trusted_url.h"
 #include "updates/version_numbers.h"
@@ -28,15 +29,6 @@ const char* const BAD_SIZE = "The update does not have a valid download size.";
 std::size_t character_count(const std::string& text) {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
-}
-
-std::string trimmed(const std::string& text) {
-    const auto is_space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    auto begin = text.begin();
-    auto end = text.end();
-    while (begin != end && is_space(*begin)) ++begin;
-    while (end != begin && is_space(*(end - 1))) --end;
-    return std::string(begin, end);
 }
 
 std::string release_message(const nlohmann::json& manifest) {

@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 
+#include "base/text_trim.h"
 #include "platform/key_protection.h"
 #include "platform/windows/dpapi.h"
 #include "platform/windows/process_capture.h"
@@ -104,11 +105,8 @@ std::optional<std::string> read_legacy_key(const fs::path& legacy_file) {
         L"finally { if ($b -ne [IntPtr]::Zero) { [Runtime.InteropServices.Marshal]::ZeroFreeBSTR($b) } }";
     windows_impl::CapturedRun run = windows_impl::run_captured(
         powershell_path(), {L"-NoProfile", L"-NonInteractive", L"-Command", command}, POWERSHELL_LIMIT);
-    const char* space = " \t\r\n\f\v";
-    const size_t first = run.output.find_first_not_of(space);
     std::optional<std::string> key;
-    if (run.exit_code == 0 && first != std::string::npos)
-        key = run.output.substr(first, run.output.find_last_not_of(space) - first + 1);
+    if (run.exit_code == 0 && !trimmed_view(run.output).empty()) key = trimmed(run.output);
     SecureZeroMemory(run.output.data(), run.output.size());
     return key;
 }
