@@ -19,13 +19,33 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_TESTS=ON -
   -DTARNWICK_RELEASE_BUILD="$PWD/build-release" >/dev/null
 cmake --build build-test -j"$(nproc)"
 stage_done "the test build"
-scripts/release-build.sh build-release
-stage_done "the Release build"
-# The Windows build: core and platform tests under Wine (see docs/windows.md).
-scripts/windows/test.sh
-stage_done "the Windows step"
+
+# The Windows step (core and platform tests under Wine, docs/windows.md) runs
+# beside the Release build and the tests at the lowest priority: it takes the
+# processor time they leave, which on a cold machine is most of its libraries'
+# build. Its output is shown when it ends.
+windows_log=build-windows-step.log
+windows_started=$SECONDS
+nice -n 19 scripts/windows/test.sh >"$windows_log" 2>&1 &
+windows_step=$!
+
 status=0
-xvfb-run -a -s "-screen 0 1024x768x24 -noreset" dbus-run-session -- \
-  ctest --test-dir build-test --output-on-failure -j"$(nproc)" "$@" || status=$?
-stage_done "the tests"
-exit "$status"
+scripts/release-build.sh build-release || status=$?
+stage_done "the Release build"
+ctest_log=build-test/ctest-output.log
+rm -f "$ctest_log"
+if ((status == 0)); then
+  xvfb-run -a -s "-screen 0 1024x768x24 -noreset" dbus-run-session -- \
+    ctest --test-dir build-test --output-on-failure -j"$(nproc)" "$@" 2>&1 | tee "$ctest_log" || status=$?
+  stage_done "the tests"
+fi
+
+windows_status=0
+wait "$windows_step" || windows_status=$?
+cat "$windows_log"
+stage_done "waiting for the Windows step"
+echo "[test.sh] the Windows step took $((SECONDS - windows_started)) s in all, exit code $windows_status" >&2
+# CTest's summary again, last, where a reader of the run looks for it.
+if [[ -f "$ctest_log" ]]; then sed -n '/tests passed, /,$p' "$ctest_log"; fi
+((status != 0)) && exit "$status"
+exit "$windows_status"
