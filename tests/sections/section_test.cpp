@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 
-#include "app/data_test_support.h"
 #include "app/main_frame.h"
 #include "base/auphonic_error.h"
 #include "sections/batch_page.h"
@@ -22,6 +21,7 @@
 #include "sections/preset_area.h"
 #include "sections/singletrack_page.h"
 #include "sections/status_area.h"
+#include "settings/data_test_support.h"
 #include "settings/preferences.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
