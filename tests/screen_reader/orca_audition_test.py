@@ -12,63 +12,39 @@ with no sound server to play it on; and, as a keyboard user:
    box with "The audition could not be played."; Return closes it;
 4. Escape: the dialog ends with Cancel ("Return to settings").
 
-Asserts on Orca's SPEECH OUTPUT and BRAILLE LINE lines, and prints them.
-Usage: orca_audition_test.py PROGRAM. Runs itself inside its own xvfb-run
-and dbus-run-session so that Orca sees no other test's windows.
+Checks Orca's SPEECH OUTPUT and BRAILLE LINE lines (see harness.py).
+Usage: orca_audition_test.py PROGRAM. Runs itself inside its own display and
+D-Bus session so that Orca sees no other test's windows.
 """
-import re
 import subprocess
 import sys
+import time
 
-import orca_harness
-from orca_harness import brailled, read, show, spoken, stretch
+import harness
 
 
 def run(session, program):
-    log = session.log
-    failures = []
-    before = len(read(log))
-    env = dict(session.env, ASAN_OPTIONS="detect_leaks=0",
-               PULSE_SERVER="unix:" + session.work + "/no-sound-server")
-    session.app = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, text=True)
+    session.mark()
+    session.start_program([program], output=True, PULSE_SERVER="unix:" + session.work + "/no-sound-server")
 
     # 1. The dialog opens on its report.
-    opened = stretch(log, before, r"Audition result report", 60, 3)
-    show("When the dialog opened", opened)
-    speech = " ".join(spoken(opened))
-    if "Audition result" not in speech.replace("Audition result report", ""):
-        failures.append("the dialog's title was not spoken")
-    if not re.search(r"Audition result report", speech):
-        failures.append("the report field was not spoken by its name")
-    if "3.0-minute singletrack audition" not in speech:
-        failures.append("the report itself was not spoken")
-    if not any("Audition result report" in b or "Auphonic processed" in b for b in brailled(opened)):
-        failures.append("the report field is not on the braille line")
+    session.expect(session.spoken("Audition result report", seconds=60),
+                   "the report field was not spoken by its name")
+    time.sleep(3)
+    session.expect(session.spoken("Audition result(?! report)"), "the dialog's title was not spoken")
+    session.expect(session.spoken(r"3\.0-minute singletrack audition"), "the report itself was not spoken")
+    session.expect(session.brailled("Audition result report|Auphonic processed"),
+                   "the report field is not on the braille line")
 
     # 2. Tab to Play audition.
-    before = len(read(log))
-    session.key("Tab")
-    tabbed = stretch(log, before, r"Play audition")
-    show("After Tab", tabbed)
-    if "Play audition" not in " ".join(spoken(tabbed)):
-        failures.append("Tab: Play audition was not spoken")
+    session.step("Tab", ["Tab"], "Play audition", settle=2)
 
     # 3. Play without a sound server.
-    before = len(read(log))
-    session.key("space")
-    failed = stretch(log, before, r"could not be played", 30, 3)
-    show("After Space on Play audition", failed)
-    failed_speech = " ".join(spoken(failed))
-    if "Audition playback" not in failed_speech:
-        failures.append("the playback box's caption was not spoken")
-    if "The audition could not be played." not in failed_speech:
-        failures.append("the playback failure was not spoken")
-    before = len(read(log))
-    session.key("Return")
-    back = stretch(log, before, r"Play audition")
-    show("After Return in the box", back)
-    if "Play audition" not in " ".join(spoken(back)):
-        failures.append("the focus did not return to Play audition")
+    if session.step("Space on Play audition", ["space"], "could not be played", 30, 3):
+        session.expect(session.spoken("Audition playback"), "the playback box's caption was not spoken")
+        session.expect(session.spoken(r"The audition could not be played\."),
+                       "the playback failure was not spoken")
+    session.step("Return in the box: back to Play audition", ["Return"], "Play audition", settle=2)
 
     # 4. Escape ends the dialog with Cancel.
     session.key("Escape")
@@ -76,16 +52,11 @@ def run(session, program):
         output, _ = session.app.communicate(timeout=30)
     except subprocess.TimeoutExpired:
         output = ""
-        failures.append("Escape did not close the dialog")
+        session.expect(False, "Escape did not close the dialog")
     print("The program printed:\n  " + "\n  ".join(output.splitlines()))
-    if output.strip() != "CANCEL":
-        failures.append("Escape did not end the dialog with Cancel")
-    if failures:
-        print("\n".join(failures), file=sys.stderr)
-        return 1
-    print("Orca spoke the audition result, its player's failure, and Escape returned to settings.")
-    return 0
+    session.expect(output.strip() == "CANCEL", "Escape did not end the dialog with Cancel")
+    return "Orca spoke the audition result, its player's failure, and Escape returned to settings"
 
 
 if __name__ == "__main__":
-    sys.exit(orca_harness.main(__file__, __doc__, run))
+    sys.exit(harness.main(__file__, __doc__, run))

@@ -2,7 +2,7 @@
 """A Singletrack production with the real Orca, as a blind user makes it.
 
 Runs the main window against the local test service (journey_program) under
-a headless Orca (orca_harness.py), works it from the keyboard only, and reads
+a headless Orca (harness.py), works it from the keyboard only, and reads
 what Orca spoke and brailled at each step:
 
 - a status set as the file chooser closes is spoken and brailled;
@@ -23,32 +23,11 @@ import re
 import sys
 import time
 
-import orca_harness
-from orca_harness import presented, read, wait_for
+import harness
+from harness import braille_lines, read, utterances, wait_for
 
 QUESTION = "The app will upload"
-
-
-class Journey:
-    def __init__(self, session, requests):
-        self.session = session
-        self.requests = requests
-        self.failures = []
-
-    def expect(self, condition, what):
-        if not condition:
-            self.failures.append(what + "\n  Orca since the step began:\n    " +
-                                 presented(self.session.since_mark()).replace("\n", "\n    "))
-        return condition
-
-    def step(self, what, keys, spoken, seconds=20):
-        """Presses `keys` and expects Orca to speak `spoken` (a regular expression)."""
-        self.session.mark()
-        self.session.key(*keys)
-        return self.expect(self.session.wait_spoken(spoken, seconds) is not None, f"{what}: nothing like '{spoken}'")
-
-    def sent(self, pattern):
-        return re.search(pattern, read(self.requests), re.MULTILINE) is not None
+FIRST_PROGRESS = r"^Creating the Auphonic production\.$"
 
 
 def run(session, program):
@@ -59,88 +38,77 @@ def run(session, program):
     with open(recording, "wb") as handle:
         handle.write(b"RIFF" + bytes(4096))
     requests = os.path.join(work, "requests.log")
-    journey = Journey(session, requests)
+
+    def sent(pattern):
+        return re.search(pattern, read(requests), re.MULTILINE) is not None
+
     session.start_program([program, requests, work])
     if not session.wait_main_window():
-        return 1
-    wait_for(lambda: journey.sent(r"^GET /api/presets\.json"), 20)
+        return None
+    wait_for(lambda: sent(r"^GET /api/presets\.json"), 20)
     time.sleep(1)
 
     # The chooser closes and the status about the choice must still be heard.
     # The toolkit's chooser speaks its file list; its title is on the braille line.
     session.mark()
     session.key("alt+b")
-    journey.expect(wait_for(lambda: session.brailled("Choose audio or video file"), 20),
+    session.expect(session.brailled("Choose audio or video file", seconds=20),
                    "the file chooser was not presented")
     time.sleep(1)
     session.key("ctrl+l")
     time.sleep(0.5)
     session.type(recording)
     time.sleep(0.5)
-    session.mark()
-    session.key("Return")
     # Orca echoes every typed key first, which takes a while.
-    heard = session.wait_spoken("Selected journey-take.wav.", 40)
-    journey.expect(heard is not None, "the status after the chooser closed was not spoken")
-    journey.expect(wait_for(lambda: session.brailled("Selected journey-take.wav."), 5),
+    session.step("the status after the chooser closed", ["Return"], r"^Selected journey-take\.wav\.", 40, 0)
+    session.expect(session.brailled(r"Selected journey-take\.wav\.", seconds=5),
                    "the status after the chooser closed was not brailled")
 
     # Tab into the title, which choosing the file filled in.
-    journey.step("file name field", ["alt+l"], ".*Selected singletrack file name")
-    time.sleep(1)
-    journey.step("Tab into the title", ["Tab"], ".*Production title")
+    session.step("file name field", ["alt+l"], "Selected singletrack file name")
+    session.step("Tab into the title", ["Tab"], "Production title")
 
     # A settings window is a dialog.
-    journey.step("processing settings", ["alt+s"], ".*Singletrack processing settings dialog")
-    time.sleep(1)
+    session.step("processing settings", ["alt+s"], "Singletrack processing settings dialog")
     session.key("Escape")
     time.sleep(1)
 
     # The question is read; Escape answers No and nothing is sent.
-    journey.step("upload question", ["alt+g"], ".*" + QUESTION, 20)
-    time.sleep(1)
+    session.step("upload question", ["alt+g"], QUESTION)
     before = read(requests)
     session.key("Escape")
     time.sleep(2)
-    journey.expect("POST /api/productions.json" not in read(requests)[len(before):],
+    session.expect("POST /api/productions.json" not in read(requests)[len(before):],
                    "Escape on the upload question created a production")
 
     # Yes this time: the progress window and its first message.
-    journey.step("upload question again", ["alt+g"], ".*" + QUESTION, 20)
-    time.sleep(1)
-    session.mark()
-    session.key("Return")
-    opened = session.wait_spoken(".*Singletrack production", 10)
-    if journey.expect(opened is not None, "the progress window was not spoken"):
+    session.step("upload question again", ["alt+g"], QUESTION)
+    if session.step("Yes: the progress window", ["Return"], "Singletrack production", 10, 0):
         # Nothing long is queued ahead of the first message: the window, its
         # Cancel button and a one-sentence description, then the message.
-        creating = session.wait_spoken("Creating the Auphonic production.", 10)
-        journey.expect(creating is not None, "the first progress message was not spoken")
-        if creating is not None:
-            before = session.since_mark().split("SPEECH OUTPUT: 'Creating the Auphonic production.'")[0]
-            words = sum(len(m.split()) for m in re.findall(r"SPEECH OUTPUT: '([^']*)'", before))
-            journey.expect(words <= 40, f"{words} words were spoken before the first progress message")
+        if session.expect(session.spoken(FIRST_PROGRESS, seconds=10), "the first progress message was not spoken"):
+            said = utterances(session.since_mark())
+            first = next(i for i, u in enumerate(said) if re.search(FIRST_PROGRESS, u))
+            words = sum(len(u.split()) for u in said[:first])
+            session.expect(words <= 40, f"{words} words were spoken before the first progress message")
 
     # The end: spoken in full, and still in braille after the focus moved.
-    complete = session.wait_spoken(r"Production complete\. 1 output saved automatically in [^']*\.", 90)
-    during = session.since_mark()
-    first = during.find("SPEECH OUTPUT: 'Creating the Auphonic production.'")
-    journey.expect(first >= 0 and "SPEECH OUTPUT: 'Singletrack production progress" not in during[first:],
+    complete = session.spoken(r"^Production complete\. 1 output saved automatically in .+\.$", seconds=90)
+    said = utterances(session.since_mark())
+    first = next((i for i, u in enumerate(said) if re.search(FIRST_PROGRESS, u)), None)
+    session.expect(first is not None and
+                   not any(u.startswith("Singletrack production progress") for u in said[first:]),
                    "progress messages were preceded by the progress window's name")
-    if journey.expect(complete is not None, "the completion message was not spoken in full"):
+    if session.expect(complete, "the completion message was not spoken in full"):
         time.sleep(2)
-        braille = [l for l in session.since_mark().splitlines() if "BRAILLE LINE" in l]
-        last_complete = max((i for i, l in enumerate(braille) if "Production complete" in l), default=-1)
-        last_outputs = max((i for i, l in enumerate(braille) if "Available outputs" in l), default=-1)
-        journey.expect(last_complete >= 0, "the completion message was never brailled")
-        journey.expect(last_complete > last_outputs,
+        braille = braille_lines(session.since_mark())
+        last_complete = max((i for i, line in enumerate(braille) if "Production complete" in line), default=-1)
+        last_outputs = max((i for i, line in enumerate(braille) if "Available outputs" in line), default=-1)
+        session.expect(last_complete >= 0, "the completion message was never brailled")
+        session.expect(last_complete > last_outputs,
                        "the focus move to Available outputs overwrote the completion braille")
-    if journey.failures:
-        print("\n".join(journey.failures), file=sys.stderr)
-        return 1
-    print("Orca presented the whole journey:\n" + presented(read(session.log)))
-    return 0
+    return "Orca presented the whole journey"
 
 
 if __name__ == "__main__":
-    sys.exit(orca_harness.main(__file__, __doc__, run))
+    sys.exit(harness.main(__file__, __doc__, run))

@@ -2,7 +2,7 @@
 """The Multitrack track list and the end of a batch with the real Orca.
 
 Runs the main window against the local test service (journey_program) under
-a headless Orca (orca_harness.py), works it from the keyboard only, and reads
+a headless Orca (harness.py), works it from the keyboard only, and reads
 what Orca spoke and brailled:
 
 - two tracks added through the file chooser: the list or its status is spoken;
@@ -14,39 +14,19 @@ what Orca spoke and brailled:
 Usage: orca_lists_test.py JOURNEY_PROGRAM.
 """
 import os
+import re
 import sys
 import time
 
-import orca_harness
-from orca_harness import presented, read, wait_for
+import harness
+from harness import read, wait_for
 
 ROW = "{name}; preset role; preset compression; preset gain; preset processing; {name}.wav"
 
 
-class Checks:
-    def __init__(self, session):
-        self.session = session
-        self.failures = []
-
-    def expect(self, condition, what):
-        if not condition:
-            self.failures.append(what + "\n  Orca since the step began:\n    " +
-                                 presented(self.session.since_mark()).replace("\n", "\n    "))
-        return condition
-
-    def spoken(self, what, pattern, seconds=20):
-        return self.expect(self.session.wait_spoken(pattern, seconds) is not None, f"{what}: nothing like '{pattern}'")
-
-    def choose_file(self, title, path):
-        """Answers the file chooser by typing the path into its location field."""
-        self.expect(wait_for(lambda: self.session.brailled(title), 20), f"the file chooser \"{title}\" was not presented")
-        time.sleep(1)
-        self.session.key("ctrl+l")
-        time.sleep(0.5)
-        self.session.type(path)
-        time.sleep(0.5)
-        self.session.mark()
-        self.session.key("Return")
+def focused_row(name, count):
+    """The row the focus rests on, then how many rows are selected."""
+    return "^" + re.escape(ROW.format(name=name) + f". {count} selected. Control+Space toggles selection.")
 
 
 def recording(folder, name):
@@ -56,85 +36,67 @@ def recording(folder, name):
     return path
 
 
+def choose_file(session, keys, title, path, what, pattern):
+    """Opens a file chooser with `keys`, answers it by typing `path` into its
+    location field, and expects Orca to speak `pattern` once it closed."""
+    session.mark()
+    session.key(*keys)
+    session.expect(session.brailled(re.escape(title), seconds=20),
+                   f"the file chooser \"{title}\" was not presented")
+    time.sleep(1)
+    session.key("ctrl+l")
+    time.sleep(0.5)
+    session.type(path)
+    time.sleep(0.5)
+    # Orca echoes every typed key first, which takes a while.
+    return session.step(what, ["Return"], pattern, 40)
+
+
 def run(session, program):
     work = os.path.join(session.work, "lists")
     recordings = os.path.join(work, "recordings")
     os.makedirs(recordings)
     requests = os.path.join(work, "requests.log")
-    checks = Checks(session)
     session.start_program([program, requests, work])
     if not session.wait_main_window():
-        return 1
+        return None
     wait_for(lambda: "GET /api/presets.json" in read(requests), 20)
     time.sleep(1)
 
     # Control+Page Down moves through the sections.
-    session.mark()
     session.key("ctrl+Next")
     time.sleep(1)
-    session.key("ctrl+Next")
-    checks.spoken("the Multitrack section", ".*Multitrack")
-    time.sleep(1)
+    session.step("the Multitrack section", ["ctrl+Next"], "Multitrack")
 
     for name, ready in (("host", "1 track is ready."), ("guest", "2 tracks are ready.")):
-        session.mark()
-        session.key("alt+b")
-        checks.choose_file("Add audio tracks", recording(recordings, name))
-        # Orca echoes every typed key first, which takes a while. The list
-        # gets the focus and the status is announced; without a window
-        # manager, under load, the screen reader sometimes hears the window
-        # become active too late for the status, so the list's focus counts.
-        checks.spoken(f"adding {name}", f"({ready}|Tracks\\.)", 40)
-        time.sleep(1)
+        # The list gets the focus and the status is announced; without a
+        # window manager, under load, the screen reader sometimes hears the
+        # window become active too late for the status, so the list's focus counts.
+        choose_file(session, ["alt+b"], "Add audio tracks", recording(recordings, name), f"adding {name}",
+                    f"^({re.escape(ready)}|Tracks\\.)")
 
     # The focus is in the list; each row is spoken, then the count where it rests.
-    session.mark()
-    session.key("Down")
-    checks.spoken("Down to the first row",
-                  ROW.format(name="host") + ". 1 track selected. Control\\+Space toggles selection.")
-    time.sleep(1)
-    session.mark()
-    session.key("ctrl+Down")
-    checks.spoken("Control+Down to the second row",
-                  ROW.format(name="guest") + ". 1 track selected. Control\\+Space toggles selection.")
-    time.sleep(1)
+    session.step("Down to the first row", ["Down"], focused_row("host", "1 track"))
+    session.step("Control+Down to the second row", ["ctrl+Down"], focused_row("guest", "1 track"))
     session.key("ctrl+space")
     time.sleep(1)
-    session.mark()
-    session.key("ctrl+Up")
-    checks.spoken("Control+Up back to the first row with both selected",
-                  ROW.format(name="host") + ". 2 tracks selected. Control\\+Space toggles selection.")
-    time.sleep(1)
+    session.step("Control+Up back to the first row with both selected", ["ctrl+Up"],
+                 focused_row("host", "2 tracks"))
 
     # A one-file batch; its summary is spoken when it ends. The list keeps
     # Control+Page Up for itself, so the section changes from the title field.
     session.key("alt+t")
     time.sleep(1)
-    session.mark()
-    session.key("ctrl+Prior")
-    checks.spoken("the Batch section", ".*Batch")
-    time.sleep(1)
-    session.mark()
-    session.key("alt+b")
-    checks.choose_file("Choose files for batch processing", recording(recordings, "episode"))
-    checks.spoken("adding the batch file", "(1 file is ready for batch processing|Batch files\\.)", 40)
-    time.sleep(1)
-    session.mark()
-    session.key("alt+g")
-    checks.spoken("the upload question", ".*The app will upload 1 batch file")
-    time.sleep(1)
-    session.mark()
-    session.key("Return")
-    summary = r"Batch finished\. 1 completed, 0 failed, and 1 output was saved in [^']*\."
-    if checks.spoken("the batch summary", summary, 90):
-        checks.expect(wait_for(lambda: session.brailled("Batch finished. 1 completed"), 10),
-                      "the batch summary was not brailled")
-    if checks.failures:
-        print("\n".join(checks.failures), file=sys.stderr)
-        return 1
-    print("Orca presented the lists:\n" + presented(read(session.log)))
-    return 0
+    session.step("the Batch section", ["ctrl+Prior"], "Batch")
+    choose_file(session, ["alt+b"], "Choose files for batch processing", recording(recordings, "episode"),
+                "adding the batch file", r"^(1 file is ready for batch processing|Batch files\.)")
+    session.step("the upload question", ["alt+g"], "The app will upload 1 batch file")
+    summary = r"^Batch finished\. 1 completed, 0 failed, and 1 output was saved in .+\."
+    if session.step("the batch summary", ["Return"], summary, 90, 0):
+        session.expect(session.brailled(r"Batch finished\. 1 completed", seconds=10),
+                       "the batch summary was not brailled")
+    return "Orca presented the lists"
 
 
 if __name__ == "__main__":
-    sys.exit(orca_harness.main(__file__, __doc__, run))
+    sys.exit(harness.main(__file__, __doc__, run))

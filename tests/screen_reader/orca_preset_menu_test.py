@@ -3,7 +3,7 @@
 
 Runs the main window against the local test service (journey_program, whose
 account holds the singletrack preset "Journey interviews") under a headless
-Orca (orca_harness.py) and works the preset area from the keyboard:
+Orca (harness.py) and works the preset area from the keyboard:
 
 - Shift+F10 on the preset choice: the actions menu is spoken as a menu, the
   Down Arrow speaks its items; Escape closes it and the preset choice is
@@ -17,43 +17,38 @@ import os
 import sys
 import time
 
-import orca_harness
-from orca_harness import presented, read, wait_for
+import harness
+from harness import read, wait_for
 
 
 def run(session, program):
     work = os.path.join(session.work, "presets")
     os.makedirs(os.path.join(work, "recordings"))
     requests = os.path.join(work, "requests.log")
-    failures = []
 
     session.start_program([program, requests, work])
     if not session.wait_main_window():
-        return 1
+        return None
     wait_for(lambda: "GET /api/presets.json" in read(requests), 20)
     time.sleep(2)
 
     # Orca names the choice by its visible label.
-    session.step("the preset choice", ["alt+p"], ".*Singletrack preset", failures)
+    session.step("the preset choice", ["alt+p"], "Singletrack preset")
     # The saved preset rather than the manual entry.
-    session.step("choosing the saved preset", ["Down"], ".*Journey interviews", failures)
-    session.step("Shift+F10 opens the menu", ["shift+F10"], "menu", failures)
-    session.step("Down to the first item", ["Down"], ".*Edit selected preset", failures)
-    session.step("Down to the second item", ["Down"], ".*Delete selected preset", failures)
-    session.step("Escape closes the menu", ["Escape"], ".*Singletrack preset", failures)
+    session.step("choosing the saved preset", ["Down"], "Journey interviews")
+    session.step("Shift+F10 opens the menu", ["shift+F10"], "^menu")
+    session.step("Down to the first item", ["Down"], "Edit selected preset")
+    session.step("Down to the second item", ["Down"], "Delete selected preset")
+    session.step("Escape closes the menu", ["Escape"], "Singletrack preset")
 
     before = read(requests)
-    session.step("Delete asks first", ["Delete"], ".*Delete the Auphonic preset Journey interviews", failures)
-    session.step("Escape answers No", ["Escape"], ".*Singletrack preset", failures)
+    session.step("Delete asks first", ["Delete"], "Delete the Auphonic preset Journey interviews")
+    session.step("Escape answers No", ["Escape"], "Singletrack preset")
     time.sleep(1)
-    if "DELETE " in read(requests)[len(before):]:
-        failures.append("Escape on the deletion question deleted the preset")
-    if failures:
-        print("\n".join(failures), file=sys.stderr)
-        return 1
-    print("Orca presented the preset actions:\n" + presented(read(session.log)))
-    return 0
+    session.expect("DELETE " not in read(requests)[len(before):],
+                   "Escape on the deletion question deleted the preset")
+    return "Orca presented the preset actions"
 
 
 if __name__ == "__main__":
-    sys.exit(orca_harness.main(__file__, __doc__, run))
+    sys.exit(harness.main(__file__, __doc__, run))

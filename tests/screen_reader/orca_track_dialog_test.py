@@ -12,94 +12,69 @@ then track_dialog_demo, which opens "Mix settings" for two selected tracks
    Escape returns to "Role in mix";
 4. Tab to OK and Enter: both tracks get the changed role, nothing else.
 
-Asserts on Orca's SPEECH OUTPUT and BRAILLE LINE lines, and prints them.
-Usage: orca_track_dialog_test.py PROGRAM. Runs itself inside its own xvfb-run
-and dbus-run-session so that Orca sees no other test's windows.
+Checks Orca's SPEECH OUTPUT and BRAILLE LINE lines (see harness.py).
+Usage: orca_track_dialog_test.py PROGRAM. Runs itself inside its own display
+and D-Bus session so that Orca sees no other test's windows.
 """
 import re
 import subprocess
 import sys
+import time
 
-import orca_harness
-from orca_harness import brailled, read, show, spoken, stretch
+import harness
 
 TITLE = "Mix settings for 2 selected tracks; change only the controls to apply to all"
 GROUP_NOTE = "The displayed choice is from the first selected track."
 
 
 def run(session, program):
-    log = session.log
-    failures = []
-    before = len(read(log))
-    session.app = subprocess.Popen([program], env=dict(session.env, ASAN_OPTIONS="detect_leaks=0"),
-                                   stdout=subprocess.PIPE, text=True)
+    session.mark()
+    session.start_program([program], output=True)
 
     # 1. The dialog opens on Role in mix.
-    opened = stretch(log, before, r"Role in mix", 60, 3)
-    show("When the dialog opened", opened)
-    speech = " ".join(spoken(opened))
-    if TITLE not in speech:
-        failures.append("the dialog's title with the group-edit note was not spoken")
-    if not re.search(r"Role in mix.*Background", speech):
-        failures.append("Role in mix was not spoken with the first track's Background")
-    if not any("Role in mix" in b for b in brailled(opened)):
-        failures.append("Role in mix is not on the braille line")
+    session.expect(session.spoken("Role in mix", seconds=60), "Role in mix was not spoken")
+    time.sleep(3)
+    session.expect(session.spoken(re.escape(TITLE)), "the dialog's title with the group-edit note was not spoken")
+    session.expect(session.spoken("Role in mix", "Background"),
+                   "Role in mix was not spoken with the first track's Background")
+    session.expect(session.brailled("Role in mix"), "Role in mix is not on the braille line")
 
     # 2. Down changes the role.
-    before = len(read(log))
-    session.key("Down")
-    changed = stretch(log, before, r"Ducking background")
-    show("After Down", changed)
-    if "Ducking background" not in " ".join(spoken(changed)):
-        failures.append("Down: the new role was not spoken")
+    session.step("Down: the new role", ["Down"], "Ducking background", settle=2)
 
     # 3. Shift+F1 and back.
-    before = len(read(log))
-    session.key("shift+F1")
-    helped = stretch(log, before, re.escape(GROUP_NOTE), 20, 3)
-    show("After Shift+F1", helped)
-    help_speech = " ".join(spoken(helped))
-    print("  The help window's speech in full:\n    " + "\n    ".join(help_speech.splitlines()))
-    if "Help for Role in mix" not in help_speech:
-        failures.append("Shift+F1: the help window was not spoken")
-    if "Editing several tracks" not in help_speech or GROUP_NOTE not in help_speech:
-        failures.append("Shift+F1: the group-edit paragraph was not spoken")
-    before = len(read(log))
-    session.key("Escape")
-    back = stretch(log, before, r"Role in mix")
-    show("After Escape", back)
-    if not re.search(r"Role in mix.*Ducking background", " ".join(spoken(back))):
-        failures.append("Escape: Role in mix was not spoken again with the chosen role")
+    if session.step("Shift+F1: the help window", ["shift+F1"], re.escape(GROUP_NOTE), settle=3):
+        session.expect(session.spoken("Help for Role in mix"), "Shift+F1: the help window was not spoken")
+        session.expect(session.spoken("Editing several tracks") and session.spoken(re.escape(GROUP_NOTE)),
+                       "Shift+F1: the group-edit paragraph was not spoken")
+    if session.step("Escape: back to Role in mix", ["Escape"], "Role in mix", settle=2):
+        session.expect(session.spoken("Role in mix", "Ducking background"),
+                       "Escape: Role in mix was not spoken again with the chosen role")
 
     # 4. Tab to OK, Enter.
     for _ in range(6):
-        before = len(read(log))
+        session.mark()
         session.key("Tab")
-        tabbed = stretch(log, before, r".", 10, 1)
-        if re.search(r"\bOK\b", " ".join(spoken(tabbed))):
+        session.spoken(".", seconds=10)
+        time.sleep(1)
+        if session.spoken(r"\bOK\b"):
             break
     else:
-        failures.append("Tab never reached OK")
-    show("On OK", tabbed)
+        session.expect(False, "Tab never reached OK")
     session.key("Return")
     try:
         output, _ = session.app.communicate(timeout=30)
     except subprocess.TimeoutExpired:
         output = ""
-        failures.append("the dialog did not close after Enter on OK")
+        session.expect(False, "the dialog did not close after Enter on OK")
     print("The program printed:\n  " + "\n  ".join(output.splitlines()))
-    if "Applied mix settings to 2 tracks." not in output:
-        failures.append("the mix settings were not applied")
+    session.expect("Applied mix settings to 2 tracks." in output, "the mix settings were not applied")
     expected = ["ROW: host; ducking background; preset compression; preset gain; preset processing; host.wav",
                 "ROW: guest; ducking background; preset compression; preset gain; preset processing; guest.wav"]
-    if [line for line in output.splitlines() if line.startswith("ROW: ")] != expected:
-        failures.append("the tracks do not show the changed role alone")
-    if failures:
-        print("\n".join(failures), file=sys.stderr)
-        return 1
-    print("Orca spoke the mix dialog for two tracks, its group-edit help and the changed role.")
-    return 0
+    session.expect([line for line in output.splitlines() if line.startswith("ROW: ")] == expected,
+                   "the tracks do not show the changed role alone")
+    return "Orca spoke the mix dialog for two tracks, its group-edit help and the changed role"
 
 
 if __name__ == "__main__":
-    sys.exit(orca_harness.main(__file__, __doc__, run))
+    sys.exit(harness.main(__file__, __doc__, run))
