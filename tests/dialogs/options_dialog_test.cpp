@@ -11,12 +11,12 @@
 
 #include <fstream>
 
-#include "app/data_test_support.h"
 #include "app/main_frame.h"
 #include "fakes/fake_auphonic.h"
 #include "sections/preset_area.h"
 #include "sections/status_area.h"
 #include "settings/api_key_store.h"
+#include "settings/data_test_support.h"
 #include "settings/preferences.h"
 #include "support/frame_with_service.h"
 #include "support/gui_test_support.h"

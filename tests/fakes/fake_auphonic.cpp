@@ -679,6 +679,23 @@ std::string FakeAuphonic::add_done_production(const std::string& title, const st
     return uuid;
 }
 
+std::string FakeAuphonic::add_production_with_files(const std::string& title,
+                                                    const std::vector<std::string>& names) {
+    const std::string uuid = add_done_production(title, "unused.mp3", 1);
+    json record = production(uuid);
+    record["output_files"] = json::array();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        record["output_files"].push_back(
+            {{"format", "mp3"},
+             {"filename", names[i]},
+             {"size", 100},
+             {"size_string", std::to_string(100 * (i + 1)) + " bytes"},
+             {"download_url", https_origin() + "/download/" + uuid + "/" + names[i]}});
+    }
+    set_production(uuid, record);
+    return uuid;
+}
+
 json FakeAuphonic::production(const std::string& uuid) const {
     std::lock_guard lock(impl_->mutex);
     auto it = impl_->productions.find(uuid);

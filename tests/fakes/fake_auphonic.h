@@ -108,6 +108,9 @@ public:
     // Adds a finished production with one output file of `size` pattern bytes.
     std::string add_done_production(const std::string& title, const std::string& filename,
                                     std::uint64_t size);
+    // Adds a finished production whose output files are named `names`, each
+    // of 100 pattern bytes; their size texts say 100, 200, ... bytes.
+    std::string add_production_with_files(const std::string& title, const std::vector<std::string>& names);
     nlohmann::json production(const std::string& uuid) const;
     void set_production(const std::string& uuid, nlohmann::json record);
     bool has_production(const std::string& uuid) const;

@@ -1,5 +1,5 @@
-// The History page, the production files dialog and the account dialog in a
-// main window against the local test service.
+// The History page in a main window against the local test service: its
+// list, the files and reports of the selected production, its deletion.
 #include "sections/history_page.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 #include <fstream>
 #include <thread>
 
-#include "reports/account_dialog.h"
 #include "reports/production_files_dialog.h"
 #include "support/files.h"
 #include "support/frame_with_service.h"
@@ -48,24 +47,6 @@ protected:
             uuids.push_back(service.add_done_production("P" + std::to_string(i), "p.mp3", 64));
         }
         return uuids;
-    }
-
-    // A finished production whose files are named `names`, each of 100 bytes
-    // (the size texts say 100, 200, ... bytes).
-    std::string add_production_with_files(const std::string& title, const std::vector<std::string>& names) {
-        const std::string uuid = service.add_done_production(title, "unused.mp3", 1);
-        json record = service.production(uuid);
-        record["output_files"] = json::array();
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            record["output_files"].push_back(
-                {{"format", "mp3"},
-                 {"filename", names[i]},
-                 {"size", 100},
-                 {"size_string", std::to_string(100 * (i + 1)) + " bytes"},
-                 {"download_url", service.https_origin() + "/download/" + uuid + "/" + names[i]}});
-        }
-        service.set_production(uuid, record);
-        return uuid;
     }
 
     std::string cell(std::size_t row, unsigned column) {
@@ -168,7 +149,7 @@ TEST_F(HistoryTest, ActionsWithoutASelectionSaySoAndFocusTheList) {
 }
 
 TEST_F(HistoryTest, OpeningFilesShowsTheFilesDialogOrTheReport) {
-    add_production_with_files("Two files", {"a.mp3", "b.flac"});
+    service.add_production_with_files("Two files", {"a.mp3", "b.flac"});
     const std::string bare = service.add_done_production("No files", "x.mp3", 10);
     json record = service.production(bare);
     record["output_files"][0].erase("download_url");
@@ -224,7 +205,7 @@ TEST_F(HistoryTest, OpeningFilesShowsTheFilesDialogOrTheReport) {
 }
 
 TEST_F(HistoryTest, DownloadAllKeepsExistingFilesAndReportsWhatWasSaved) {
-    add_production_with_files("Show", {"show.mp3", "show.mp3"});
+    service.add_production_with_files("Show", {"show.mp3", "show.mp3"});
     const auto folder = frame->session().output_folder;
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "show.mp3") << "mine";
@@ -252,7 +233,7 @@ TEST_F(HistoryTest, DownloadAllKeepsExistingFilesAndReportsWhatWasSaved) {
 // Cancel in the middle of the second file: that transfer ends at once, the
 // first file stays, and the report says downloading stopped.
 TEST_F(HistoryTest, CancellingDownloadAllKeepsWhatWasSaved) {
-    const std::string uuid = add_production_with_files("Long", {"first.mp3", "second.mp3"});
+    const std::string uuid = service.add_production_with_files("Long", {"first.mp3", "second.mp3"});
     json record = service.production(uuid);
     record["output_files"][1]["size"] = 64 * 1024 * 1024;
     service.set_production(uuid, record);
@@ -375,7 +356,7 @@ TEST_F(HistoryTest, TheDeleteKeyOnTheListAsks) {
 }
 
 TEST_F(HistoryTest, EnterOnTheListOpensTheFiles) {
-    add_production_with_files("Show", {"show.mp3"});
+    service.add_production_with_files("Show", {"show.mp3"});
     load();
     history().list()->select_only(0);
     history().list()->SetFocus();
@@ -413,146 +394,6 @@ TEST_F(HistoryTest, TheProductionReportButtonFollowsTheSection) {
     frame->session().current_production.reset();
     frame->status_area().on_production_report();
     EXPECT_EQ(frame->status_message(), "Process a recording or select a production in History first.");
-}
-
-class FilesDialogTest : public HistoryTest {
-protected:
-    // Opens the files dialog of a production with `names` and lets `act` use it.
-    void with_dialog(const std::vector<std::string>& names,
-                     const std::function<void(ProductionFilesDialog&)>& act) {
-        add_production_with_files("Show", names);
-        load();
-        history().list()->select_only(0);
-        prompts->dialog_answers.push_back([&](wxDialog& dialog) {
-            act(dynamic_cast<ProductionFilesDialog&>(dialog));
-            return int(wxID_CANCEL);
-        });
-        history().on_history_outputs();
-    }
-};
-
-TEST_F(FilesDialogTest, SavesOneFileUnderAFreeSuggestedName) {
-    const auto folder = frame->session().output_folder;
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "show.mp3") << "mine";
-    const auto target = data.locations.home_folder / "chosen.mp3";
-    with_dialog({"show.mp3"}, [&](ProductionFilesDialog& dialog) {
-        EXPECT_FALSE(dialog.download_all_button()->IsShown());
-        EXPECT_EQ(dialog.status_field()->GetValue(), "Choose a file.");
-        prompts->path_answers.push_back(target);
-        dialog.on_download();
-        EXPECT_EQ(dialog.status_field()->GetValue().utf8_string(), "Saved: " + target.string());
-    });
-    const auto& save = prompts->asked.at(1);
-    EXPECT_EQ(save.title, "Save production file");
-    EXPECT_EQ(save.text, (folder / "show (2).mp3").string());
-    EXPECT_EQ(read_file(target), FakeAuphonic::pattern_content("show.mp3", 100));
-    EXPECT_EQ(read_file(folder / "show.mp3"), "mine");
-}
-
-TEST_F(FilesDialogTest, RefusesAnExistingNameAndDownloadsNothing) {
-    const auto target = data.locations.home_folder / "taken.mp3";
-    std::ofstream(target) << "keep me";
-    with_dialog({"show.mp3"}, [&](ProductionFilesDialog& dialog) {
-        prompts->path_answers.push_back(target);
-        prompts->message_answers.push_back(Prompts::Answer::ok);
-        service.clear_requests();
-        dialog.on_download();
-        EXPECT_EQ(dialog.status_field()->GetValue(), "Choose a file.");
-        EXPECT_TRUE(service.requests().empty());
-    });
-    ASSERT_EQ(prompts->asked.size(), 3u);
-    EXPECT_EQ(prompts->asked[2].title, "File not replaced");
-    EXPECT_EQ(prompts->asked[2].text, "That file already exists. Choose a different name.");
-    EXPECT_EQ(read_file(target), "keep me");
-}
-
-TEST_F(FilesDialogTest, ShowsADownloadFailureInItsOwnField) {
-    with_dialog({"gone.mp3"}, [&](ProductionFilesDialog& dialog) {
-        service.script("GET", "/download/" + service.production_uuids().back() + "/gone.mp3",
-                       testing::Fault::raw(404, "missing", "text/plain"));
-        prompts->path_answers.push_back(data.locations.home_folder / "gone.mp3");
-        const std::string status_before = frame->status_message();
-        dialog.on_download();
-        EXPECT_FALSE(dialog.status_field()->GetValue().IsEmpty());
-        EXPECT_NE(dialog.status_field()->GetValue(), "Choose a file.");
-        EXPECT_EQ(frame->status_message(), status_before);
-    });
-    EXPECT_FALSE(std::filesystem::exists(data.locations.home_folder / "gone.mp3"));
-}
-
-TEST_F(FilesDialogTest, SavesAllIntoTheOutputsFolderAndBecomesTheCurrentProduction) {
-    const auto folder = frame->session().output_folder;
-    with_dialog({"a.mp3", "a.mp3", "c.ogg"}, [&](ProductionFilesDialog& dialog) {
-        EXPECT_TRUE(dialog.download_all_button()->IsShown());
-        dialog.on_download_all();
-        EXPECT_EQ(dialog.status_field()->GetValue().utf8_string(),
-                  "Saved 3 files in " + folder.string() + ".");
-    });
-    EXPECT_EQ(read_file(folder / "a.mp3"), FakeAuphonic::pattern_content("a.mp3", 100));
-    EXPECT_EQ(read_file(folder / "a (2).mp3"), FakeAuphonic::pattern_content("a.mp3", 100));
-    EXPECT_EQ(read_file(folder / "c.ogg"), FakeAuphonic::pattern_content("c.ogg", 100));
-    ASSERT_TRUE(frame->session().current_production);
-    EXPECT_EQ((*frame->session().current_production)["_local_downloads"].size(), 3u);
-}
-
-class AccountTest : public HistoryTest {};
-
-TEST_F(AccountTest, ControlShiftIOpensIt) {
-    service.set_user({{"username", "ann"}});
-    frame->notebook()->SetFocus();
-    testing::pump_events();
-    std::string name;
-    prompts->dialog_answers.push_back([&](wxDialog& dialog) {
-        name = dynamic_cast<AccountDialog&>(dialog).fields().front()->GetValue().utf8_string();
-        return int(wxID_CANCEL);
-    });
-    wxUIActionSimulator().Char('I', wxMOD_CONTROL | wxMOD_SHIFT);
-    testing::pump_events_until([&] { return !prompts->asked.empty(); });
-    EXPECT_EQ(name, "ann");
-}
-
-TEST_F(AccountTest, ShowsSixReadableFieldsAndCyclesWithTab) {
-    service.set_user({{"username", "ann"}, {"credits", 2}});
-    frame->notebook()->SetSelection(0);
-    frame->status_area().open_folder_button()->SetFocus();
-    testing::pump_events();
-    std::vector<std::pair<std::string, std::string>> fields;
-    std::vector<wxWindow*> visited;
-    prompts->dialog_answers.push_back([&](wxDialog& dialog) {
-        auto& account = dynamic_cast<AccountDialog&>(dialog);
-        for (wxTextCtrl* field : account.fields()) {
-            fields.push_back({field->GetName().utf8_string(), field->GetValue().utf8_string()});
-        }
-        testing::pump_events_until([&] { return wxWindow::FindFocus() == account.fields().front(); });
-        wxUIActionSimulator keys;
-        for (int i = 0; i < 7; ++i) {
-            keys.Char(WXK_TAB);
-            testing::pump_events(30ms);
-            visited.push_back(wxWindow::FindFocus());
-        }
-        keys.Char(WXK_TAB, wxMOD_SHIFT);
-        testing::pump_events(30ms);
-        visited.push_back(wxWindow::FindFocus());
-        std::vector<wxWindow*> expected(account.fields().begin() + 1, account.fields().end());
-        expected.push_back(account.ok_button());
-        expected.push_back(account.fields().front());
-        expected.push_back(account.ok_button());
-        EXPECT_EQ(visited, expected);
-        return int(wxID_CANCEL);
-    });
-    frame->on_account_information();
-    ASSERT_EQ(prompts->asked.size(), 1u);
-    EXPECT_EQ(prompts->asked[0].title, "Account information");
-    EXPECT_EQ(fields, (std::vector<std::pair<std::string, std::string>>{
-                          {"Account name", "ann"},
-                          {"Processing time available", "2 hours"},
-                          {"Recurring allowance remaining", "Not supplied"},
-                          {"One-time credit remaining", "Not supplied"},
-                          {"Allowance at renewal", "Not supplied"},
-                          {"Email address", "Not supplied"}}));
-    testing::pump_events();
-    EXPECT_EQ(wxWindow::FindFocus(), frame->status_area().open_folder_button());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The Multitrack page of the main window against the local test service:
-// adding and removing tracks, their settings, the checks before a start, the
-// production that mixes every listed track, and the report of the row the
-// keyboard focus rests on.
+// The Multitrack page against the local test service. With a host of the
+// test's own: adding and removing tracks, the checks before a start and the
+// report of the row the keyboard focus rests on. In the main window: the
+// tracks' settings and the production that mixes every listed track.
 #include "sections/multitrack_page.h"
 
 #include <gmock/gmock.h>
@@ -19,6 +19,7 @@
 #include "dialogs/track_settings_dialog.h"
 #include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
+#include "support/host_with_service.h"
 #include "ui/readable_list.h"
 
 namespace tarnwick {
@@ -43,20 +44,19 @@ std::string readable_cell(ReadableList& list, int row) {
     return text;
 }
 
-class MultitrackPageTest : public testing::FrameWithServiceTest {
+// What the tests do on the Multitrack page, over either fixture: `Fixture`
+// gives `data`, `service` and `prompts`, the derived test gives `page()`.
+template <class Fixture>
+class MultitrackFixture : public Fixture {
 protected:
-    std::filesystem::path recordings = data.locations.home_folder / "Recordings";
+    std::filesystem::path recordings = this->data.locations.home_folder / "Recordings";
 
     void SetUp() override {
-        FrameWithServiceTest::SetUp();
+        Fixture::SetUp();
         std::filesystem::create_directories(recordings);
-        frame->session().api_key = "test-key";
-        frame->session().poll_wait_step = 5ms;
-        frame->notebook()->SetSelection(int(SectionKind::multitrack));
-        testing::pump_events();
     }
 
-    MultitrackPage& page() { return dynamic_cast<MultitrackPage&>(frame->section(SectionKind::multitrack)); }
+    virtual MultitrackPage& page() = 0;
     ReadableList& list() { return *page().track_list(); }
 
     // Adds the files `names` (made in `folder`) through the page's file dialog.
@@ -67,7 +67,7 @@ protected:
             paths.push_back(folder / name);
             std::ofstream(paths.back(), std::ios::binary) << std::string(4096, char('a' + paths.size()));
         }
-        prompts->paths_answers.push_back(paths);
+        this->prompts->paths_answers.push_back(paths);
         page().on_add_tracks();
     }
     void add(const std::vector<std::string>& names) { add(names, recordings); }
@@ -85,16 +85,53 @@ protected:
 
     std::vector<testing::RecordedRequest> requests_to(const std::string& method, const std::string& ending) {
         std::vector<testing::RecordedRequest> found;
-        for (const auto& request : service.requests()) {
+        for (const auto& request : this->service.requests()) {
             if (request.method == method && request.path.ends_with(ending)) found.push_back(request);
         }
         return found;
     }
 };
 
+// The page on its own, in front of a host of the test's own that holds a key
+// for the local test service.
+class MultitrackPageTest : public MultitrackFixture<testing::HostWithServiceTest> {
+protected:
+    void SetUp() override {
+        MultitrackFixture::SetUp();
+        make_page();
+    }
+    // A new page in place of the one shown.
+    void make_page() {
+        if (page_) page_->Destroy();
+        page_ = new MultitrackPage(host.frame(), host);
+        host.frame()->Layout();
+        host.frame()->Raise();
+        testing::pump_events();
+    }
+    MultitrackPage& page() override { return *page_; }
+
+    MultitrackPage* page_ = nullptr;
+};
+
+// Productions run from the page in the main window, whose shared area takes
+// the focus after a failure.
+class MultitrackProductionTest : public MultitrackFixture<testing::FrameWithServiceTest> {
+protected:
+    void SetUp() override {
+        MultitrackFixture::SetUp();
+        frame->session().api_key = "test-key";
+        frame->session().poll_wait_step = 5ms;
+        frame->notebook()->SetSelection(int(SectionKind::multitrack));
+        testing::pump_events();
+    }
+    MultitrackPage& page() override {
+        return dynamic_cast<MultitrackPage&>(frame->section(SectionKind::multitrack));
+    }
+};
+
 TEST_F(MultitrackPageTest, AddedTracksGetFreeIdentifiersAndARowEach) {
     add({"voice.wav", "voice.wav"});
-    EXPECT_EQ(frame->status_message(), "2 tracks are ready.");
+    EXPECT_EQ(host.status_message(), "2 tracks are ready.");
     EXPECT_EQ(prompts->asked.back().title, "Add audio tracks");
     EXPECT_EQ(wxWindow::FindFocus(), &list());
     add({"voice.wav"}, recordings / "other");
@@ -106,11 +143,11 @@ TEST_F(MultitrackPageTest, AddedTracksGetFreeIdentifiersAndARowEach) {
               "voice 3; preset role; preset compression; preset gain; preset processing; voice.wav");
     EXPECT_TRUE(list().selected_rows().empty());
     // The chooser opens next time where the first chosen file was.
-    EXPECT_EQ(frame->session().input_folder, recordings / "other");
+    EXPECT_EQ(host.session().input_folder, recordings / "other");
 
     select({0, 2});
     page().on_remove_tracks();
-    EXPECT_EQ(frame->status_message(), "Removed 2 tracks.");
+    EXPECT_EQ(host.status_message(), "Removed 2 tracks.");
     EXPECT_THAT(identifiers(), ElementsAre("voice 2"));
     // Freed identifiers are given again; the remaining one is kept.
     add({"voice.wav", "voice.wav"});
@@ -135,9 +172,9 @@ TEST_F(MultitrackPageTest, ActionsOnSelectedTracksAskForASelectionFirst) {
          "Select one or more tracks with Control+Space before changing processing settings."},
     };
     for (const Case& c : cases) {
-        frame->set_status("");
+        host.set_status("", false, false);
         (page().*c.action)();
-        EXPECT_EQ(frame->status_message(), c.message);
+        EXPECT_EQ(host.status_message(), c.message);
         testing::pump_events(50ms);
         EXPECT_EQ(wxWindow::FindFocus(), &list()) << c.message;
     }
@@ -160,28 +197,28 @@ TEST_F(MultitrackPageTest, StartChecksTitleAndTrackCountAndHonoursADecline) {
         {"Show", {"a.wav", "b.wav"}, Prompts::Answer::no, "Upload cancelled before any file was sent.", 0},
     };
     for (const Case& c : cases) {
-        if (frame) frame->Destroy();
-        testing::pump_events(20ms);
-        frame = make_frame(false);
-        frame->session().api_key = "test-key";
-        frame->notebook()->SetSelection(int(SectionKind::multitrack));
+        make_page();
         if (!c.files.empty()) add(c.files);
         page().title_field()->ChangeValue(c.title);
         if (c.confirmation) prompts->message_answers.push_back(*c.confirmation);
         page().on_start_multi();
-        EXPECT_EQ(frame->status_message(), c.message);
+        EXPECT_EQ(host.status_message(), c.message);
         if (c.focused) {
             testing::pump_events(50ms);
             EXPECT_EQ(wxWindow::FindFocus(), page().shortcut_target(c.focused)) << c.message;
         }
     }
     EXPECT_TRUE(requests_to("POST", "productions.json").empty());
+    // Without a main window nothing would reach the service anyway: the page
+    // must not have asked for a client or a run.
+    EXPECT_EQ(host.clients_made, 0);
+    EXPECT_TRUE(host.short_runs.empty());
     EXPECT_EQ(prompts->asked.back().text,
               "The app will upload 2 selected track files and any programme information or cover artwork you "
               "selected to Auphonic for online processing. Auphonic account credits may apply. Continue?");
 }
 
-TEST_F(MultitrackPageTest, EveryListedTrackTakesPartWithItsOwnSettings) {
+TEST_F(MultitrackProductionTest, EveryListedTrackTakesPartWithItsOwnSettings) {
     add({"host.wav", "music.wav"});
     select({0});
     queue_opening<TrackSettingsDialog>(*prompts, [](TrackSettingsDialog& shown) {
@@ -228,7 +265,7 @@ TEST_F(MultitrackPageTest, EveryListedTrackTakesPartWithItsOwnSettings) {
     EXPECT_EQ(page().choices().tracks.size(), 2u) << "a production keeps the tracks";
 }
 
-TEST_F(MultitrackPageTest, AMissingTrackFileFailsTheUploadAfterCreation) {
+TEST_F(MultitrackProductionTest, AMissingTrackFileFailsTheUploadAfterCreation) {
     add({"host.wav", "guest.wav"});
     std::filesystem::remove(recordings / "guest.wav");
     page().title_field()->ChangeValue("Interview");
@@ -251,16 +288,16 @@ TEST_F(MultitrackPageTest, TheRowTheFocusRestsOnIsReportedWithTheSelectedCount) 
     // Down selects as it moves; Control+Down moves without selecting.
     keys.Char(WXK_DOWN);
     keys.Char(WXK_DOWN);
-    ASSERT_TRUE(testing::pump_events_until([&] { return frame->status_message().starts_with("guest;"); }, 2s))
-        << frame->status_message();
-    EXPECT_EQ(frame->status_message(),
+    ASSERT_TRUE(testing::pump_events_until([&] { return host.status_message().starts_with("guest;"); }, 2s))
+        << host.status_message();
+    EXPECT_EQ(host.status_message(),
               "guest; preset role; preset compression; preset gain; preset processing; guest.wav. 1 track "
               "selected. Control+Space toggles selection.");
     keys.Char(WXK_DOWN, wxMOD_CONTROL);
     keys.Char(' ', wxMOD_CONTROL);
-    ASSERT_TRUE(testing::pump_events_until([&] { return frame->status_message().starts_with("music;"); }, 2s))
-        << frame->status_message();
-    EXPECT_THAT(frame->status_message(), ::testing::HasSubstr("music.wav. 2 tracks selected."));
+    ASSERT_TRUE(testing::pump_events_until([&] { return host.status_message().starts_with("music;"); }, 2s))
+        << host.status_message();
+    EXPECT_THAT(host.status_message(), ::testing::HasSubstr("music.wav. 2 tracks selected."));
     EXPECT_EQ(list().selected_rows(), (std::vector<long>{1, 2}));
 }
 

@@ -5,7 +5,6 @@
 #include <wx/scrolwin.h>
 #include <wx/stattext.h>
 
-#include "app/data_test_support.h"
 #include "app/main_frame.h"
 #include "fakes/fake_auphonic.h"
 #include "sections/preset_area.h"
@@ -13,6 +12,7 @@
 #include "sections/singletrack_page.h"
 #include "sections/status_area.h"
 #include "settings/api_key_store.h"
+#include "settings/data_test_support.h"
 #include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"

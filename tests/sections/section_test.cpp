@@ -13,20 +13,19 @@
 #include <map>
 #include <memory>
 
-#include "app/data_test_support.h"
 #include "app/main_frame.h"
-#include "base/auphonic_error.h"
 #include "sections/batch_page.h"
 #include "sections/history_page.h"
 #include "sections/multitrack_page.h"
 #include "sections/preset_area.h"
 #include "sections/singletrack_page.h"
 #include "sections/status_area.h"
+#include "settings/data_test_support.h"
 #include "settings/preferences.h"
 #include "support/gui_test_support.h"
+#include "support/recording_host.h"
 #include "support/scripted_prompts.h"
 #include "ui/readable_list.h"
-#include "ui/section_host.h"
 #include "ui/session.h"
 
 namespace tarnwick {
@@ -34,50 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Records what a section asks of its window; has no service.
-class RecordingHost : public SectionHost {
-public:
-    RecordingHost() : frame_(new wxFrame(nullptr, wxID_ANY, "Host")) { frame_->Show(); }
-    ~RecordingHost() {
-        frame_->Destroy();
-        testing::pump_events(20ms);
-    }
-
-    wxWindow& window() override { return *frame_; }
-    Session& session() override { return session_; }
-    Prompts& prompts() override { return prompts_; }
-    void set_status(const std::string& message, bool focus, bool) override {
-        status_ = message;
-        status_focused = focus;
-    }
-    const std::string& status_message() const override { return status_; }
-    std::shared_ptr<AuphonicClient> client() override {
-        throw AuphonicError("Save an Auphonic API key in Options first.");
-    }
-    std::optional<std::any> run_short(const std::string& title, Worker,
-                                      const std::function<void(const std::any&)>&, bool) override {
-        short_runs.push_back(title);
-        return std::nullopt;
-    }
-    void production_complete(const nlohmann::json& record) override { completed.push_back(record); }
-    void load_all_presets(PresetTarget target, const std::optional<std::string>&, bool startup) override {
-        loads.push_back({target, startup});
-    }
-    PresetChoice* preset_choice(PresetSection) override { return nullptr; }
-
-    wxFrame* frame() const { return frame_; }
-
-    testing::ScriptedPrompts prompts_;
-    bool status_focused = false;
-    std::vector<std::string> short_runs;
-    std::vector<nlohmann::json> completed;
-    std::vector<std::pair<PresetTarget, bool>> loads;
-
-private:
-    wxFrame* frame_;
-    Session session_;
-    std::string status_ = "Ready.";
-};
+using testing::RecordingHost;
 
 class SectionTest : public ::testing::Test {
 protected:

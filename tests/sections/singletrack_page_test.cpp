@@ -14,6 +14,7 @@
 #include "settings/preferences.h"
 #include "support/frame_with_service.h"
 #include "support/gui_test_support.h"
+#include "support/host_with_service.h"
 
 namespace tarnwick {
 namespace {
@@ -25,16 +26,19 @@ std::string text(const wxString& value) {
     return value.utf8_string();
 }
 
-class SingletrackPageTest : public testing::FrameWithServiceTest {
+// What the tests do on the Singletrack page, over either fixture: `Fixture`
+// gives `data`, `service` and `prompts`, the derived test gives `page()`.
+template <class Fixture>
+class SingletrackFixture : public Fixture {
 protected:
-    std::filesystem::path recordings = data.locations.home_folder / "Recordings";
+    std::filesystem::path recordings = this->data.locations.home_folder / "Recordings";
 
     void SetUp() override {
-        FrameWithServiceTest::SetUp();
+        Fixture::SetUp();
         std::filesystem::create_directories(recordings);
-        frame->session().api_key = "test-key";
-        frame->session().poll_wait_step = 5ms;
     }
+
+    virtual SingletrackPage& page() = 0;
 
     std::filesystem::path recording(const std::string& name) {
         auto path = recordings / name;
@@ -42,10 +46,9 @@ protected:
         return path;
     }
     void choose(const std::filesystem::path& path) {
-        prompts->path_answers.push_back(path);
+        this->prompts->path_answers.push_back(path);
         page().on_choose_single();
     }
-    SingletrackPage& page() { return frame->singletrack(); }
     wxTextCtrl* file_text() { return dynamic_cast<wxTextCtrl*>(page().shortcut_target('L')); }
     wxTextCtrl* title() { return dynamic_cast<wxTextCtrl*>(page().shortcut_target('T')); }
     wxWindow* focus() {
@@ -54,13 +57,39 @@ protected:
     }
 };
 
+// The page on its own, in front of a host of the test's own that holds a key
+// for the local test service.
+class SingletrackPageTest : public SingletrackFixture<testing::HostWithServiceTest> {
+protected:
+    void SetUp() override {
+        SingletrackFixture::SetUp();
+        page_ = new SingletrackPage(host.frame(), host);
+        host.frame()->Raise();
+    }
+    SingletrackPage& page() override { return *page_; }
+
+    SingletrackPage* page_ = nullptr;
+};
+
+// Productions run from the page in the main window, whose shared area lists
+// their outputs and takes the focus after a failure.
+class SingletrackProductionTest : public SingletrackFixture<testing::FrameWithServiceTest> {
+protected:
+    void SetUp() override {
+        SingletrackFixture::SetUp();
+        frame->session().api_key = "test-key";
+        frame->session().poll_wait_step = 5ms;
+    }
+    SingletrackPage& page() override { return frame->singletrack(); }
+};
+
 TEST_F(SingletrackPageTest, ChoosingARecordingFillsAnEmptyTitleAndRemembersItsFolder) {
     choose(recording("interview.final.wav"));
     EXPECT_EQ(prompts->asked.back().title, "Choose audio or video file");
     EXPECT_EQ(text(file_text()->GetValue()), "interview.final.wav");
     EXPECT_EQ(text(title()->GetValue()), "interview.final");
-    EXPECT_EQ(frame->status_message(), "Selected interview.final.wav.");
-    EXPECT_EQ(frame->session().input_folder, recordings);
+    EXPECT_EQ(host.status_message(), "Selected interview.final.wav.");
+    EXPECT_EQ(host.session().input_folder, recordings);
     EXPECT_EQ(load_preferences()["last_input_folder"], recordings.string());
 
     choose(recording("second.mp3"));
@@ -73,7 +102,7 @@ TEST_F(SingletrackPageTest, CancellingTheChooserChangesNothing) {
     page().on_choose_single();
     EXPECT_FALSE(page().choices().recording);
     EXPECT_EQ(text(file_text()->GetValue()), "No file selected");
-    EXPECT_EQ(frame->status_message(), "Ready.");
+    EXPECT_EQ(host.status_message(), "Ready.");
 }
 
 TEST_F(SingletrackPageTest, AFolderThatCannotBeRememberedIsReportedButKept) {
@@ -81,10 +110,10 @@ TEST_F(SingletrackPageTest, AFolderThatCannotBeRememberedIsReportedButKept) {
     std::filesystem::create_directories(data.locations.data_folder.parent_path().parent_path());
     std::ofstream(data.locations.data_folder.parent_path()) << "not a folder";
     choose(recording("talk.wav"));
-    EXPECT_EQ(frame->status_message().rfind(
+    EXPECT_EQ(host.status_message().rfind(
                   "Your file selection is ready, but its folder could not be saved for next time: ", 0),
               0u);
-    EXPECT_EQ(frame->session().input_folder, recordings);
+    EXPECT_EQ(host.session().input_folder, recordings);
     EXPECT_TRUE(page().choices().recording);
 }
 
@@ -93,23 +122,27 @@ TEST_F(SingletrackPageTest, StartChecksNameTheProblemAndFocusTheControlToFix) {
     // No recording chosen.
     title()->SetValue("Episode");
     page().on_start_single();
-    EXPECT_EQ(frame->status_message(), "Choose an existing input file.");
+    EXPECT_EQ(host.status_message(), "Choose an existing input file.");
     EXPECT_EQ(focus(), page().shortcut_target('B'));
 
     // A recording deleted after it was chosen.
     choose(recording("gone.wav"));
     std::filesystem::remove(*page().choices().recording);
     page().on_start_single();
-    EXPECT_EQ(frame->status_message(), "Choose an existing input file.");
+    EXPECT_EQ(host.status_message(), "Choose an existing input file.");
 
     // A title of spaces only.
     choose(recording("here.wav"));
     title()->SetValue("   ");
     page().on_start_single();
-    EXPECT_EQ(frame->status_message(), "Enter a production title.");
+    EXPECT_EQ(host.status_message(), "Enter a production title.");
     EXPECT_EQ(focus(), title());
 
     EXPECT_TRUE(service.requests().empty());
+    // Without a main window nothing would reach the service anyway: the page
+    // must not have asked for a client or a run.
+    EXPECT_EQ(host.clients_made, 0);
+    EXPECT_TRUE(host.short_runs.empty());
 }
 
 TEST_F(SingletrackPageTest, DecliningTheUploadSendsNothing) {
@@ -117,11 +150,13 @@ TEST_F(SingletrackPageTest, DecliningTheUploadSendsNothing) {
     prompts->message_answers.push_back(Prompts::Answer::no);
     service.clear_requests();
     page().on_start_single();
-    EXPECT_EQ(frame->status_message(), "Upload cancelled before any file was sent.");
+    EXPECT_EQ(host.status_message(), "Upload cancelled before any file was sent.");
     EXPECT_TRUE(service.requests().empty());
+    EXPECT_EQ(host.clients_made, 0);
+    EXPECT_TRUE(host.short_runs.empty());
 }
 
-TEST_F(SingletrackPageTest, AProductionWithCustomSettingsRunsToTheDownloadedFiles) {
+TEST_F(SingletrackProductionTest, AProductionWithCustomSettingsRunsToTheDownloadedFiles) {
     const auto path = recording("talk.wav");
     choose(path);
     title()->SetValue("  Weekly talk  ");
@@ -159,7 +194,7 @@ TEST_F(SingletrackPageTest, AProductionWithCustomSettingsRunsToTheDownloadedFile
     EXPECT_EQ(upload->parts[0].size, 2048u);
 }
 
-TEST_F(SingletrackPageTest, TheChosenPresetAndAnOutputOverrideReachTheService) {
+TEST_F(SingletrackProductionTest, TheChosenPresetAndAnOutputOverrideReachTheService) {
     service.set_presets(json::array({{{"preset_name", "Podcast speech"},
                                       {"uuid", "preset-podcast"},
                                       {"output_files", {{{"format", "mp3"}, {"bitrate", 192}}}}}}));
@@ -185,7 +220,7 @@ TEST_F(SingletrackPageTest, TheChosenPresetAndAnOutputOverrideReachTheService) {
     EXPECT_EQ(json::parse(replaced->body), json::array({{{"format", "flac"}}}));
 }
 
-TEST_F(SingletrackPageTest, AServiceFailureEndsInTheStatusLineWithNothingListed) {
+TEST_F(SingletrackProductionTest, AServiceFailureEndsInTheStatusLineWithNothingListed) {
     choose(recording("talk.wav"));
     prompts->message_answers.push_back(Prompts::Answer::yes);
     service.script("POST", "productions.json",

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <memory>
 
-#include "app/data_test_support.h"
 #include "app/main_frame.h"
 #include "fakes/fake_auphonic.h"
 #include "sections/status_area.h"
+#include "settings/data_test_support.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
 

@@ -33,10 +33,10 @@ import sys
 import tempfile
 import time
 
-from private_display import run_in_private_display
+import harness
+from harness import find_application, has_state, press, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-NESTED = "TARNWICK_TREE_TEST_NESTED"
 # Roles of the controls the user works with; containers and labels are not listed.
 CONTROL_ROLES = {"push button", "text", "entry", "password text", "combo box", "list", "table", "tree table",
                  "page tab list", "page tab", "check box", "radio button", "toggle button", "spin button"}
@@ -48,37 +48,6 @@ SETTLE_SECONDS = 15
 
 class TreeError(Exception):
     """A step that the rest of the run depends on did not happen."""
-
-
-def wait_for(probe, seconds, interval=0.2):
-    """Polls probe() until it gives something true; returns that, or None after the time is up."""
-    deadline = time.monotonic() + seconds
-    while True:
-        try:
-            value = probe()
-        except Exception:  # a node that went away while it was read: try again
-            value = None
-        if value or time.monotonic() >= deadline:
-            return value
-        time.sleep(interval)
-
-
-def find_application(name, seconds):
-    import pyatspi
-
-    def probe():
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == name and app.childCount > 0:
-                return app
-        return None
-    return wait_for(probe, seconds, 0.3)
-
-
-def has_state(node, state):
-    try:
-        return node.getState().contains(state)
-    except Exception:
-        return False
 
 
 def showing_windows(app):
@@ -177,19 +146,8 @@ def shortcut_conflicts(found, known):
 
 def focus(node, what):
     """Gives node the keyboard focus as the program sees it; grabbing also raises its window."""
-    import pyatspi
-
-    def probe():
-        if has_state(node, pyatspi.STATE_FOCUSED):
-            return True
-        node.queryComponent().grabFocus()
-        return False
-    if not wait_for(probe, WINDOW_SECONDS, 0.3):
+    if not harness.give_focus(node, WINDOW_SECONDS):
         raise TreeError(f"{what} did not get the keyboard focus.")
-
-
-def press_keys(keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=30)
 
 
 def show_page(frame, name):
@@ -221,11 +179,11 @@ def choose_file(app, title, path):
     chooser = wait_for(lambda: window_titled(app, title), WINDOW_SECONDS)
     if chooser is None:
         raise TreeError(f"No file chooser \"{title}\" opened; showing: {describe_windows(app)}.")
-    press_keys("ctrl+l")
+    press("ctrl+l")
     time.sleep(0.5)
-    subprocess.run(["xdotool", "type", "--delay", "20", path], check=True, timeout=60)
+    harness.type_text(path)
     time.sleep(0.5)
-    press_keys("Return")
+    press("Return")
     if not wait_for(lambda: window_titled(app, title) is None, WINDOW_SECONDS):
         raise TreeError(f"The file chooser \"{title}\" did not close after choosing {path}.")
 
@@ -237,7 +195,7 @@ def prepare(app, frame, steps, home):
             show_page(frame, step["page"])
         if "button" in step:
             focus(showing_button(frame, step["button"]), f"The button \"{step['button']}\"")
-            press_keys("space")
+            press("space")
         if "choose_file" in step:
             title, file_name = step["choose_file"]
             path = os.path.join(home, file_name)
@@ -246,7 +204,7 @@ def prepare(app, frame, steps, home):
             choose_file(app, title, path)
         if "keys" in step:
             time.sleep(0.5)
-            press_keys(step["keys"])
+            press(step["keys"])
 
 
 def open_dialog(app, frame, open_with):
@@ -256,14 +214,14 @@ def open_dialog(app, frame, open_with):
         name = open_with["button"]
         button = showing_button(frame, name)
         focus(button, f"The button \"{name}\"")
-        press_keys("space")
+        press("space")
         return f"Space on \"{name}\"", button
     if "keys" in open_with:
         notebook = next((n for n in control_nodes(frame, []) if n.getRoleName() == "page tab list"), None)
         if notebook is None:
             raise TreeError("The main window has no page tab list to give the focus to.")
         focus(notebook, "The main window's page tab list")
-        press_keys(open_with["keys"])
+        press(open_with["keys"])
         return f"the keys {open_with['keys']}", notebook
     raise TreeError(f"Unknown way of opening a dialog: {json.dumps(open_with)}")
 
@@ -279,7 +237,7 @@ def close_dialog(app, dialog, title, opener):
     target = next((n for n in inside if has_state(n, pyatspi.STATE_FOCUSED)), None)
     target = target or next((n for n in inside if n.getRoleName() == "push button"), inside[0])
     focus(target, f"The control \"{target.name}\" of the dialog \"{title}\"")
-    press_keys("Escape")
+    press("Escape")
     if not wait_for(lambda: window_titled(app, title) is None, WINDOW_SECONDS):
         raise TreeError(f"Escape did not close the dialog \"{title}\".")
     if not wait_for(lambda: has_state(opener, pyatspi.STATE_FOCUSED), WINDOW_SECONDS):
@@ -317,6 +275,7 @@ def run(program, expected_path):
                XDG_CONFIG_HOME=os.path.join(home, "config"), ASAN_OPTIONS="detect_leaks=0")
     app_process = subprocess.Popen([program], env=env)
     dumping = bool(os.environ.get("TARNWICK_TREE_DUMP"))
+    checks = harness.Checks()
     try:
         app = find_application("Tarnwick", START_SECONDS)
         if app is None:
@@ -324,15 +283,14 @@ def run(program, expected_path):
             names = [a.name for a in pyatspi.Registry.getDesktop(0) if a is not None]
             state = "is still running" if app_process.poll() is None else f"ended with {app_process.returncode}"
             windows = subprocess.run(["xdotool", "search", "--name", "Tarnwick"], capture_output=True, text=True)
-            print(f"No application named \"Tarnwick\" appeared on the accessibility bus; it has {names}. "
-                  f"The program {state}; X windows named Tarnwick: {windows.stdout.split() or 'none'}.",
-                  file=sys.stderr)
-            return 1
+            found_windows = windows.stdout.split() or "none"
+            checks.expect(False, f"No application named \"Tarnwick\" appeared on the accessibility bus; it has "
+                          f"{names}. The program {state}; X windows named Tarnwick: {found_windows}.")
+            return checks.report(None)
         frame = wait_for(lambda: next((w for w in app if w is not None and w.getRoleName() == "frame"), None),
                          WINDOW_SECONDS)
-        if frame is None:
-            print("The application has no frame.", file=sys.stderr)
-            return 1
+        if not checks.expect(frame is not None, "The application has no frame."):
+            return checks.report(None)
         found = settled_controls(frame)
         problems = compare(found, expected["main_window"])
         dump = {"main_window": found, "dialogs": []} if dumping else None
@@ -345,21 +303,13 @@ def run(program, expected_path):
         if dump is not None:
             # For extending the table: prints what the tree holds now; review it before copying.
             print(json.dumps(dump, indent=2, ensure_ascii=False))
-        if app_process.poll() is not None:
-            problems.append(f"The program ended during the test with status {app_process.returncode}.")
-        if problems:
-            print("\n".join(problems), file=sys.stderr)
-            return 1
-        print(f"{counted[0]} controls in the main window and its {len(expected.get('dialogs', []))} dialogs "
-              "match the expected table.")
-        return 0
+        checks.expect(not problems, "\n".join(problems))
+        checks.expect(app_process.poll() is None,
+                      f"The program ended during the test with status {app_process.returncode}.")
+        return checks.report(f"{counted[0]} controls in the main window and its {len(expected.get('dialogs', []))} "
+                             "dialogs match the expected table.")
     finally:
-        app_process.terminate()
-        try:
-            app_process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            app_process.kill()
-            app_process.wait()
+        harness.stop(app_process)
         shutil.rmtree(home, ignore_errors=True)
 
 
@@ -369,8 +319,8 @@ def main():
         return 2
     program = os.path.abspath(sys.argv[1])
     expected = os.path.abspath(sys.argv[2]) if len(sys.argv) == 3 else os.path.join(HERE, "expected_tree.json")
-    if os.environ.get(NESTED) != "1":
-        return run_in_private_display(__file__, [program, expected], NESTED)
+    if not harness.nested():
+        return harness.run_nested(__file__, [program, expected])
     return run(program, expected)
 
 

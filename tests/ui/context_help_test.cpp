@@ -21,12 +21,12 @@
 #include <iterator>
 #include <string>
 
-#include "app/data_test_support.h"
 #include "app/main_frame.h"
 #include "help/context_help_text.h"
 #include "help/help_tables.h"
 #include "help/help_topics.h"
 #include "platform/accessible_annotation.h"
+#include "settings/data_test_support.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
 #include "ui/naming.h"

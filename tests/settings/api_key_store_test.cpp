@@ -8,9 +8,9 @@
 
 #include <regex>
 
-#include "data_test_support.h"
 #include "platform/key_protection.h"
 #include "settings/base64.h"
+#include "settings/data_test_support.h"
 
 namespace fs = std::filesystem;
 using tarnwick::testing::read_file;

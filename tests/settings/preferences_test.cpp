@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data_test_support.h"
+#include "settings/data_test_support.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;

@@ -1,0 +1,62 @@
+#!/usr/bin/python3
+"""What the real screen reader says in the audition result dialog.
+
+Starts speech-dispatcher (null audio) and Orca headless with a private HOME,
+then audition_dialog_demo, which opens "Audition result" on a short sample
+with no sound server to play it on; and, as a keyboard user:
+
+1. the dialog opens: Orca must speak its title and the focused report field
+   "Audition result report" with the report, and braille the field;
+2. Tab: Orca must speak "Play audition";
+3. Space: the playback fails, and Orca must speak the "Audition playback"
+   box with "The audition could not be played."; Return closes it;
+4. Escape: the dialog ends with Cancel ("Return to settings").
+
+Checks Orca's SPEECH OUTPUT and BRAILLE LINE lines (see harness.py).
+Usage: orca_audition_test.py PROGRAM. Runs itself inside its own display and
+D-Bus session so that Orca sees no other test's windows.
+"""
+import subprocess
+import sys
+import time
+
+import harness
+
+
+def run(session, program):
+    session.mark()
+    session.start_program([program], output=True, PULSE_SERVER="unix:" + session.work + "/no-sound-server")
+
+    # 1. The dialog opens on its report.
+    session.expect(session.spoken("Audition result report", seconds=60),
+                   "the report field was not spoken by its name")
+    time.sleep(3)
+    session.expect(session.spoken("Audition result(?! report)"), "the dialog's title was not spoken")
+    session.expect(session.spoken(r"3\.0-minute singletrack audition"), "the report itself was not spoken")
+    session.expect(session.brailled("Audition result report|Auphonic processed"),
+                   "the report field is not on the braille line")
+
+    # 2. Tab to Play audition.
+    session.step("Tab", ["Tab"], "Play audition", settle=2)
+
+    # 3. Play without a sound server.
+    if session.step("Space on Play audition", ["space"], "could not be played", 30, 3):
+        session.expect(session.spoken("Audition playback"), "the playback box's caption was not spoken")
+        session.expect(session.spoken(r"The audition could not be played\."),
+                       "the playback failure was not spoken")
+    session.step("Return in the box: back to Play audition", ["Return"], "Play audition", settle=2)
+
+    # 4. Escape ends the dialog with Cancel.
+    session.key("Escape")
+    try:
+        output, _ = session.app.communicate(timeout=30)
+    except subprocess.TimeoutExpired:
+        output = ""
+        session.expect(False, "Escape did not close the dialog")
+    print("The program printed:\n  " + "\n  ".join(output.splitlines()))
+    session.expect(output.strip() == "CANCEL", "Escape did not end the dialog with Cancel")
+    return "Orca spoke the audition result, its player's failure, and Escape returned to settings"
+
+
+if __name__ == "__main__":
+    sys.exit(harness.main(__file__, __doc__, run))

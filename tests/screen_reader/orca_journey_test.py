@@ -1,0 +1,114 @@
+#!/usr/bin/python3
+"""A Singletrack production with the real Orca, as a blind user makes it.
+
+Runs the main window against the local test service (journey_program) under
+a headless Orca (harness.py), works it from the keyboard only, and reads
+what Orca spoke and brailled at each step:
+
+- a status set as the file chooser closes is spoken and brailled;
+- Tab into the filled title field speaks the field's name;
+- the processing settings window is presented as a dialog;
+- the upload question's text is spoken when it opens, and Escape on it sends
+  nothing to the service;
+- the first progress message follows the progress window with nothing long
+  queued ahead of it, and no progress message is preceded by the window's
+  name;
+- "Production complete..." is spoken in full and is still on the braille
+  display after the focus moved to Available outputs.
+
+Usage: orca_journey_test.py JOURNEY_PROGRAM.
+"""
+import os
+import re
+import sys
+import time
+
+import harness
+from harness import braille_lines, read, utterances, wait_for
+
+QUESTION = "The app will upload"
+FIRST_PROGRESS = r"^Creating the Auphonic production\.$"
+
+
+def run(session, program):
+    work = os.path.join(session.work, "journey")
+    recordings = os.path.join(work, "recordings")
+    os.makedirs(recordings)
+    recording = os.path.join(recordings, "journey-take.wav")
+    with open(recording, "wb") as handle:
+        handle.write(b"RIFF" + bytes(4096))
+    requests = os.path.join(work, "requests.log")
+
+    def sent(pattern):
+        return re.search(pattern, read(requests), re.MULTILINE) is not None
+
+    session.start_program([program, requests, work])
+    if not session.wait_main_window():
+        return None
+    wait_for(lambda: sent(r"^GET /api/presets\.json"), 20)
+    time.sleep(1)
+
+    # The chooser closes and the status about the choice must still be heard.
+    # The toolkit's chooser speaks its file list; its title is on the braille line.
+    session.mark()
+    session.key("alt+b")
+    session.expect(session.brailled("Choose audio or video file", seconds=20),
+                   "the file chooser was not presented")
+    time.sleep(1)
+    session.key("ctrl+l")
+    time.sleep(0.5)
+    session.type(recording)
+    time.sleep(0.5)
+    # Orca echoes every typed key first, which takes a while.
+    session.step("the status after the chooser closed", ["Return"], r"^Selected journey-take\.wav\.", 40, 0)
+    session.expect(session.brailled(r"Selected journey-take\.wav\.", seconds=5),
+                   "the status after the chooser closed was not brailled")
+
+    # Tab into the title, which choosing the file filled in.
+    session.step("file name field", ["alt+l"], "Selected singletrack file name")
+    session.step("Tab into the title", ["Tab"], "Production title")
+
+    # A settings window is a dialog.
+    session.step("processing settings", ["alt+s"], "Singletrack processing settings dialog")
+    session.key("Escape")
+    time.sleep(1)
+
+    # The question is read; Escape answers No and nothing is sent.
+    session.step("upload question", ["alt+g"], QUESTION)
+    before = read(requests)
+    session.key("Escape")
+    time.sleep(2)
+    session.expect("POST /api/productions.json" not in read(requests)[len(before):],
+                   "Escape on the upload question created a production")
+
+    # Yes this time: the progress window and its first message.
+    session.step("upload question again", ["alt+g"], QUESTION)
+    if session.step("Yes: the progress window", ["Return"], "Singletrack production", 10, 0):
+        # Nothing long is queued ahead of the first message: the window, its
+        # Cancel button and a one-sentence description, then the message.
+        if session.expect(session.spoken(FIRST_PROGRESS, seconds=10), "the first progress message was not spoken"):
+            said = utterances(session.since_mark())
+            first = next(i for i, u in enumerate(said) if re.search(FIRST_PROGRESS, u))
+            words = sum(len(u.split()) for u in said[:first])
+            session.expect(words <= 40, f"{words} words were spoken before the first progress message")
+
+    # The end: spoken in full, and still in braille after the focus moved.
+    complete = session.spoken(r"^Production complete\. 1 output saved automatically in .+\.$", seconds=90)
+    said = utterances(session.since_mark())
+    first = next((i for i, u in enumerate(said) if re.search(FIRST_PROGRESS, u)), None)
+    session.expect(first is not None and
+                   not any(u.startswith("Singletrack production progress") for u in said[first:]),
+                   "progress messages were preceded by the progress window's name")
+    if session.expect(complete, "the completion message was not spoken in full"):
+        time.sleep(2)
+        braille = braille_lines(session.since_mark())
+        last_complete = max((i for i, line in enumerate(braille) if "Production complete" in line), default=-1)
+        last_outputs = max((i for i, line in enumerate(braille) if "Available outputs" in line), default=-1)
+        session.expect(last_complete >= 0, "the completion message was never brailled")
+        session.expect(last_complete > last_outputs,
+                       "the focus move to Available outputs overwrote the completion braille")
+    return "Orca presented the whole journey"
+
+
+if __name__ == "__main__":
+    sys.exit(harness.main(__file__, __doc__, run))
