@@ -24,7 +24,7 @@ stage_done "the test build"
 # beside the Release build and the tests at the lowest priority: it takes the
 # processor time they leave, which on a cold machine is most of its libraries'
 # build. Its output is shown when it ends.
-windows_log=build-windows-step.log
+windows_log=build-test/windows-step.log
 windows_started=$SECONDS
 nice -n 19 scripts/windows/test.sh >"$windows_log" 2>&1 &
 windows_step=$!
