@@ -1,16 +1,10 @@
 #include "app/main_frame.h"
 
 #include <wx/button.h>
-#include <wx/dialog.h>
-#include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
-#include <wx/weakref.h>
-
-#include <system_error>
 
 #include "base/app_identity.h"
 #include "dialogs/options_dialog.h"
@@ -18,9 +12,7 @@
 #include "help/button_context_help.h"
 #include "help/help_tables.h"
 #include "platform/announcement_area.h"
-#include "platform/shell_open.h"
 #include "platform/user_folders.h"
-#include "productions/report_text.h"
 #include "reports/account_dialog.h"
 #include "sections/batch_page.h"
 #include "sections/history_page.h"
@@ -29,13 +21,11 @@
 #include "sections/singletrack_page.h"
 #include "sections/status_area.h"
 #include "service/auphonic_client.h"
-#include "service/record_text.h"
 #include "settings/api_key_store.h"
 #include "settings/preferences.h"
 #include "ui/context_help.h"
 #include "ui/focus_return.h"
 #include "ui/naming.h"
-#include "ui/notify.h"
 #include "ui/reading_dialog.h"
 #include "ui/wx_prompts.h"
 #include "ui/wx_text.h"
