@@ -15,19 +15,24 @@ stage_done() {
 
 scripts/install-deps.sh --test
 stage_done "installing what is missing"
+
+# The Windows step (core and platform tests under Wine, docs/windows.md) needs
+# neither the other builds nor a display, so it starts now at the lowest
+# priority: it takes the processor time the builds and the tests leave, which
+# on a cold machine is most of its libraries' build. Its output is shown when
+# it ends.
+windows_log=build-test/windows-step.log
+mkdir -p build-test
+windows_started=$SECONDS
+setsid nice -n 19 scripts/windows/test.sh >"$windows_log" 2>&1 &
+windows_step=$!
+# A failed build ends the run; the step and its compilers end with it.
+trap 'kill -- -"$windows_step" 2>/dev/null || true' EXIT
+
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_TESTS=ON -DTARNWICK_SANITIZE=ON \
   -DTARNWICK_RELEASE_BUILD="$PWD/build-release" >/dev/null
 cmake --build build-test -j"$(nproc)"
 stage_done "the test build"
-
-# The Windows step (core and platform tests under Wine, docs/windows.md) runs
-# beside the Release build and the tests at the lowest priority: it takes the
-# processor time they leave, which on a cold machine is most of its libraries'
-# build. Its output is shown when it ends.
-windows_log=build-test/windows-step.log
-windows_started=$SECONDS
-nice -n 19 scripts/windows/test.sh >"$windows_log" 2>&1 &
-windows_step=$!
 
 status=0
 scripts/release-build.sh build-release || status=$?

@@ -17,4 +17,11 @@ std::string trimmed(std::string_view text) {
     return std::string(trimmed_view(text));
 }
 
+std::string ascii_lowercase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
 }  // namespace tarnwick

@@ -17,4 +17,7 @@ bool is_ascii_space(char c);
 std::string_view trimmed_view(std::string_view text);
 std::string trimmed(std::string_view text);
 
+// `text` with ASCII capitals made small; other bytes unchanged.
+std::string ascii_lowercase(std::string text);
+
 }  // namespace tarnwick

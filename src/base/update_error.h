@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/cancel_flag.h"
+
 namespace tarnwick {
 
 // A failure of the update path whose message is a whole sentence shown to the
@@ -17,5 +19,10 @@ class UpdateCancelled : public std::exception {
 public:
     const char* what() const noexcept override { return "Update cancelled."; }
 };
+
+// Ends an update step the user cancelled.
+inline void throw_if_cancelled(const CancelFlag& cancel) {
+    if (cancel.is_set()) throw UpdateCancelled();
+}
 
 }  // namespace tarnwick

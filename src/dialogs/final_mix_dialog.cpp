@@ -15,10 +15,6 @@ namespace tarnwick {
 
 namespace {
 
-std::size_t index_of(const wxChoice* choice) {
-    const int selected = choice->GetSelection();
-    return selected == wxNOT_FOUND ? 0 : static_cast<std::size_t>(selected);
-}
 
 }  // namespace
 
@@ -57,12 +53,12 @@ std::optional<AlgorithmSettings> FinalMixDialog::values() {
 }
 
 FinalMixSelection FinalMixDialog::selection() const {
-    return {index_of(measurement_choice), index_of(target_choice)};
+    return {selected_index(measurement_choice), selected_index(target_choice)};
 }
 
 void FinalMixDialog::on_measurement_changed() {
-    const std::size_t selected = index_of(target_choice);
-    const auto labels = final_target_labels(loudness_unit(index_of(measurement_choice), preset_));
+    const std::size_t selected = selected_index(target_choice);
+    const auto labels = final_target_labels(loudness_unit(selected_index(measurement_choice), preset_));
     for (unsigned entry = 0; entry < labels.size() && entry < target_choice->GetCount(); ++entry) {
         const wxString label = wx(labels[entry]);
         if (target_choice->GetString(entry) != label) target_choice->SetString(entry, label);

@@ -19,10 +19,6 @@ namespace tarnwick {
 
 namespace {
 
-std::size_t selected_index(const wxChoice* choice) {
-    const int selected = choice->GetSelection();
-    return selected == wxNOT_FOUND ? 0 : static_cast<std::size_t>(selected);
-}
 
 }  // namespace
 

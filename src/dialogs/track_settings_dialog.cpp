@@ -28,10 +28,6 @@ wxChoice* helped_choice(wxWindow* parent, wxSizer* sizer, const std::string& lab
     return choice;
 }
 
-int index_of(const wxChoice* choice) {
-    const int selected = choice->GetSelection();
-    return selected == wxNOT_FOUND ? 0 : selected;
-}
 
 }  // namespace
 
@@ -64,9 +60,9 @@ std::optional<MixSettings> TrackSettingsDialog::values() {
 }
 
 MixSelection TrackSettingsDialog::selection() const {
-    return {static_cast<std::size_t>(index_of(role_choice)),
-            static_cast<std::size_t>(index_of(compression_choice)),
-            static_cast<std::size_t>(index_of(gain_choice))};
+    return {selected_index(role_choice),
+            selected_index(compression_choice),
+            selected_index(gain_choice)};
 }
 
 }  // namespace tarnwick

@@ -26,7 +26,7 @@ namespace tarnwick {
 namespace {
 
 constexpr int POLL_MILLISECONDS = 100;
-constexpr int MESSAGE_WRAP_WIDTH = 540;
+constexpr int UPDATE_WRAP_WIDTH = 540;
 const char* const CAPTION = "Tarnwick update";
 const char* const CANCEL_HELP =
     "Stops checking or downloading. Your current application stays unchanged. You can try again later.";
@@ -39,7 +39,7 @@ const char* const GO_HELP =
     "Downloads and checks this release, then closes the app and installs it in the same folder. The app "
     "reopens "
     "afterwards. Finish your current work before continuing.";
-const char* const CLOSE_HELP = "Closes this window. Nothing is downloaded or changed.";
+const char* const CLOSE_UPDATE_HELP = "Closes this window. Nothing is downloaded or changed.";
 
 std::string without_ampersand(std::string label) {
     std::erase(label, '&');
@@ -61,7 +61,7 @@ UpdateProgressDialog::UpdateProgressDialog(wxWindow* parent, const std::string& 
     panel->SetName(wxString());
     auto* layout = new wxBoxSizer(wxVERTICAL);
     message_ = name(new wxStaticText(panel, wxID_ANY, wx(first_message)), "Update progress");
-    message_->Wrap(MESSAGE_WRAP_WIDTH);
+    message_->Wrap(UPDATE_WRAP_WIDTH);
     layout->Add(message_, 1, wxEXPAND | wxALL, 10);
     cancel_ = name(new wxButton(panel, wxID_CANCEL, "&Cancel update"), "Cancel update", CANCEL_HELP);
     cancel_->SetDefault();
@@ -112,7 +112,7 @@ void UpdateProgressDialog::poll() {
             return;
         }
         message_->SetLabelText(wx(*entry));
-        message_->Wrap(MESSAGE_WRAP_WIDTH);
+        message_->Wrap(UPDATE_WRAP_WIDTH);
         reliable_name(message_, "Update progress: " + *entry);
         Layout();
         notify(message_, *entry);
@@ -146,7 +146,7 @@ UpdateOfferDialog::UpdateOfferDialog(wxWindow* parent, const Release& release, b
         buttons->Add(go_, 0, wxRIGHT, 8);
         cancel_ = name(new wxButton(panel, wxID_CANCEL, "&Cancel"), "Cancel");
     } else {
-        cancel_ = name(new wxButton(panel, wxID_CANCEL, "&Close"), "Close", CLOSE_HELP);
+        cancel_ = name(new wxButton(panel, wxID_CANCEL, "&Close"), "Close", CLOSE_UPDATE_HELP);
     }
     buttons->Add(cancel_);
     layout->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);

@@ -36,7 +36,7 @@ const char* const DOWNLOAD_ALL_HELP =
     "new "
     "name is chosen. The original and previous downloads are kept.";
 const char* const STATUS_HELP = "Shows the result of the last operation in this window.";
-const char* const CLOSE_HELP = "Closes this window and returns to the selected History item.";
+const char* const CLOSE_FILES_HELP = "Closes this window and returns to the selected History item.";
 
 std::string dialog_title(const nlohmann::json& production) {
     const nlohmann::json metadata =
@@ -87,7 +87,7 @@ ProductionFilesDialog::ProductionFilesDialog(SectionHost& host, nlohmann::json p
     status_ = named_text_control(panel, "File download status", STATUS_HELP, "Choose a file.", wxTE_READONLY);
     layout->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
 
-    auto* close = name(new wxButton(panel, wxID_CANCEL, "Close"), "Close production files", CLOSE_HELP);
+    auto* close = name(new wxButton(panel, wxID_CANCEL, "Close"), "Close production files", CLOSE_FILES_HELP);
     layout->Add(close, 0, wxALIGN_RIGHT | wxALL, 8);
     SetEscapeId(wxID_CANCEL);
     panel->SetSizer(layout);

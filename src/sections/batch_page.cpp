@@ -23,8 +23,6 @@ namespace tarnwick {
 
 namespace {
 
-const char* const MEDIA_FILES =
-    "Media files|*.wav;*.mp3;*.m4a;*.mp4;*.flac;*.ogg;*.opus;*.aac;*.aiff;*.wma;*.webm|All files|*.*";
 
 }  // namespace
 
@@ -81,7 +79,7 @@ void BatchPage::refresh_batch_files() {
 
 void BatchPage::on_add_batch_files() {
     auto chosen = host().prompts().open_files(&host().window(), "Choose files for batch processing",
-                                              input_start_folder(host().session().input_folder), MEDIA_FILES);
+                                              input_start_folder(host().session().input_folder), MEDIA_FILES_FILTER);
     if (!chosen) return;
     add_batch_files(choices_.files, *chosen);
     refresh_batch_files();

@@ -5,6 +5,10 @@
 
 namespace tarnwick {
 
+// The file chooser's filter for recordings of one programme (Singletrack and Batch).
+inline constexpr const char* MEDIA_FILES_FILTER =
+    "Media files|*.wav;*.mp3;*.m4a;*.mp4;*.flac;*.ogg;*.opus;*.aac;*.aiff;*.wma;*.webm|All files|*.*";
+
 class SectionHost;
 
 // Makes the folder of the first chosen recording the start of every recording

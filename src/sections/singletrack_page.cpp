@@ -23,8 +23,6 @@ namespace tarnwick {
 namespace {
 
 const char* const NO_FILE = "No file selected";
-const char* const MEDIA_FILES =
-    "Media files|*.wav;*.mp3;*.m4a;*.mp4;*.flac;*.ogg;*.opus;*.aac;*.aiff;*.wma;*.webm|All files|*.*";
 
 }  // namespace
 
@@ -94,7 +92,7 @@ std::optional<PresetRecord> SingletrackPage::chosen_preset() const {
 
 void SingletrackPage::on_choose_single() {
     auto chosen = host().prompts().open_file(&host().window(), "Choose audio or video file",
-                                             input_start_folder(host().session().input_folder), MEDIA_FILES);
+                                             input_start_folder(host().session().input_folder), MEDIA_FILES_FILTER);
     if (!chosen) return;
     choices_.recording = *chosen;
     const std::string file_name = chosen->filename().string();

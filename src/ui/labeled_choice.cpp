@@ -21,4 +21,9 @@ wxChoice* labeled_choice(wxWindow* parent, wxSizer* sizer, const std::string& la
     return choice;
 }
 
+std::size_t selected_index(const wxChoice* choice) {
+    const int selected = choice->GetSelection();
+    return selected == wxNOT_FOUND ? 0 : static_cast<std::size_t>(selected);
+}
+
 }  // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,8 @@ namespace tarnwick {
 // `entries` may be empty and filled later. The parent owns both. GUI thread only.
 wxChoice* labeled_choice(wxWindow* parent, wxSizer* sizer, const std::string& label,
                          const std::vector<std::string>& entries = {});
+
+// The position of `choice`'s selected entry; the first when none is selected.
+std::size_t selected_index(const wxChoice* choice);
 
 }  // namespace tarnwick

@@ -15,7 +15,7 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int MESSAGE_WRAP_WIDTH = 440;
+constexpr int MESSAGE_BOX_WRAP_WIDTH = 440;
 
 wxArtID art_of(MessageBox::Icon icon) {
     switch (icon) {
@@ -56,7 +56,7 @@ MessageBox::MessageBox(wxWindow* parent, const std::string& message, const std::
 
     auto* text = new wxStaticText(panel, wxID_ANY, wxString());
     text->SetLabelText(wx(message));
-    text->Wrap(MESSAGE_WRAP_WIDTH);
+    text->Wrap(MESSAGE_BOX_WRAP_WIDTH);
     // Read as the box's own text, never as the name of the first button.
     introduction_text(text);
 

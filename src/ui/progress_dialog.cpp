@@ -19,7 +19,7 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int MESSAGE_WRAP_WIDTH = 520;
+constexpr int PROGRESS_WRAP_WIDTH = 520;
 constexpr int PULSE_MILLISECONDS = 250;
 const char* const CANCEL_MESSAGE =
     "Cancellation requested. Waiting for the current network step to finish safely.";
@@ -40,7 +40,7 @@ ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& title, Worke
     auto* layout = new wxBoxSizer(wxVERTICAL);
 
     message_ = name(new wxStaticText(panel, wxID_ANY, "Starting."), "Progress update");
-    message_->Wrap(MESSAGE_WRAP_WIDTH);
+    message_->Wrap(PROGRESS_WRAP_WIDTH);
     layout->Add(message_, 1, wxEXPAND | wxALL, 10);
     gauge_ = name(new wxGauge(panel, wxID_ANY, 100), "Progress indicator");
     layout->Add(gauge_, 0, wxEXPAND | wxALL, 10);
@@ -100,7 +100,7 @@ void ProgressDialog::update(const std::string& message) {
 
 void ProgressDialog::show_message(const std::string& message) {
     message_->SetLabelText(wx(message));
-    message_->Wrap(MESSAGE_WRAP_WIDTH);
+    message_->Wrap(PROGRESS_WRAP_WIDTH);
     reliable_name(message_, "Progress update: " + message);
     Layout();
     notify(message_, message);

@@ -30,10 +30,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-void check_cancel(const CancelFlag& cancel) {
-    if (cancel.is_set()) throw UpdateCancelled();
-}
-
 std::filesystem::path new_download_folder() {
     const auto root = download_root();
     std::filesystem::create_directories(root);
@@ -80,7 +76,7 @@ void stream_installer(const Download& download, const CancelFlag& cancel, const 
     std::uint64_t received = 0;
     long long reported = -1;
     for (;;) {
-        check_cancel(cancel);
+        throw_if_cancelled(cancel);
         if (std::chrono::steady_clock::now() > deadline)
             throw UpdateError("The download took too long. Please try again later.");
         const std::string piece = response->read(INSTALLER_PIECE);
@@ -99,7 +95,7 @@ void stream_installer(const Download& download, const CancelFlag& cancel, const 
     }
     response.reset();
     part.close();
-    check_cancel(cancel);
+    throw_if_cancelled(cancel);
     if (received != release.size || digest.hex() != release.sha256)
         throw UpdateError(
             "The installer download is incomplete or its checksum does not match. Nothing has been "
@@ -107,7 +103,7 @@ void stream_installer(const Download& download, const CancelFlag& cancel, const 
             "Please try again.");
     std::filesystem::rename(download.part_path(), download.path);
     download.verify();
-    check_cancel(cancel);
+    throw_if_cancelled(cancel);
 }
 
 }  // namespace
@@ -147,7 +143,7 @@ std::filesystem::path download_root() {
 
 Download download_update(const Release& release, const CancelFlag& cancel, const UpdateProgress& progress,
                          const UpdateServer& server) {
-    check_cancel(cancel);
+    throw_if_cancelled(cancel);
     const Download download{release, new_download_folder() / release.filename()};
     try {
         stream_installer(download, cancel, progress, server);

@@ -7,17 +7,12 @@
 #include <memory>
 #include <optional>
 
+#include "base/text_trim.h"
 #include "base/update_error.h"
 
 namespace tarnwick {
 
 namespace {
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 struct UrlHandle {
     CURLU* handle = curl_url();
@@ -50,14 +45,14 @@ bool valid_file_segment(const std::string& segment) {
 bool in_update_folder(const std::string& url, const UpdateServer& server) {
     // The split below must see exactly what was written: the scheme with both
     // slashes and no fragment marker, not even an empty one.
-    if (lower(url.substr(0, 8)) != "https://") return false;
+    if (ascii_lowercase(url.substr(0, 8)) != "https://") return false;
     if (url.find('#') != std::string::npos) return false;
     const auto authority_end = url.find_first_of("/?", 8);
     const std::string authority =
         url.substr(8, authority_end == std::string::npos ? std::string::npos : authority_end - 8);
     // The written authority itself is the host or its "www." form, with port
     // 443 or none: nothing for a URL parser to read differently.
-    std::string host_part = lower(authority);
+    std::string host_part = ascii_lowercase(authority);
     for (const char* port_suffix : {":443", ":"}) {
         const std::string suffix = port_suffix;
         if (host_part.size() > suffix.size() &&
@@ -66,7 +61,7 @@ bool in_update_folder(const std::string& url, const UpdateServer& server) {
             break;
         }
     }
-    if (host_part != lower(server.host) && host_part != "www." + lower(server.host)) return false;
+    if (host_part != ascii_lowercase(server.host) && host_part != "www." + ascii_lowercase(server.host)) return false;
 
     UrlHandle url_handle;
     if (!url_handle.handle) return false;
@@ -81,9 +76,9 @@ bool in_update_folder(const std::string& url, const UpdateServer& server) {
     const auto fragment = part(url_handle.handle, CURLUPART_FRAGMENT, failed);
     const auto path = part(url_handle.handle, CURLUPART_PATH, failed);
     if (failed || !scheme || !host || !path) return false;
-    if (lower(*scheme) != "https") return false;
-    const std::string wanted = lower(server.host);
-    const std::string given = lower(*host);
+    if (ascii_lowercase(*scheme) != "https") return false;
+    const std::string wanted = ascii_lowercase(server.host);
+    const std::string given = ascii_lowercase(*host);
     if (given != wanted && given != "www." + wanted) return false;
     if (port && *port != "443") return false;
     if (user || password || fragment) return false;

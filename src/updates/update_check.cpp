@@ -22,10 +22,6 @@ const char* const NOT_SIGNED =
 const char* const BAD_SIGNATURE =
     "The update list's signature is not valid, so it cannot be trusted. Nothing has been downloaded.";
 
-void check_cancel(const CancelFlag& cancel) {
-    if (cancel.is_set()) throw UpdateCancelled();
-}
-
 std::string cache_breaker() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     return "?check=" + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
@@ -36,7 +32,7 @@ std::string read_limited(UpdateResponse& response, std::size_t limit, const Canc
     const auto deadline = std::chrono::steady_clock::now() + MANIFEST_READ_LIMIT;
     std::string body;
     while (body.size() <= limit) {
-        check_cancel(cancel);
+        throw_if_cancelled(cancel);
         if (std::chrono::steady_clock::now() > deadline)
             throw UpdateError("The update check took too long. Please try again later.");
         const std::string piece = response.read(std::min(MANIFEST_PIECE, limit + 1 - body.size()));
@@ -55,7 +51,7 @@ void check_signature(const std::string& manifest, const CancelFlag& cancel, cons
         if (error.status() == 404) throw UpdateError(NOT_SIGNED);
         throw;
     }
-    check_cancel(cancel);
+    throw_if_cancelled(cancel);
     if (!valid_signature(manifest, signature, server.signing_key)) throw UpdateError(BAD_SIGNATURE);
 }
 
@@ -65,7 +61,7 @@ Release fetch_release(const CancelFlag& cancel, const UpdateServer& server) {
         auto response = open_update(manifest_url(server) + cache_breaker(), cancel, server);
         body = read_limited(*response, MAX_MANIFEST, cancel);
     }
-    check_cancel(cancel);
+    throw_if_cancelled(cancel);
     if (body.size() > MAX_MANIFEST) throw UpdateError("The update list is too large.");
     // The signature covers the exact bytes, so nothing is read from them first.
     if (!server.signing_key.empty()) check_signature(body, cancel, server);
@@ -82,7 +78,7 @@ Release fetch_release(const CancelFlag& cancel, const UpdateServer& server) {
 
 Release check_for_update(const CancelFlag& cancel, const UpdateProgress& progress,
                          const UpdateServer& server) {
-    check_cancel(cancel);
+    throw_if_cancelled(cancel);
     progress("Checking for updates.");
     try {
         return fetch_release(cancel, server);

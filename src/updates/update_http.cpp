@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/build_settings.h"
+#include "base/text_trim.h"
 #include "base/update_error.h"
 #include "updates/trusted_url.h"
 
@@ -27,12 +28,6 @@ struct CurlGlobal {
 
 bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 // The address a Location header leads to: an absolute one as the server wrote
@@ -101,7 +96,7 @@ struct UpdateResponse::Impl {
             if (status >= 200) self->headers_done = true;  // not after "100 Continue"
         } else if (line.substr(0, 5) == "HTTP/") {
             self->location.reset();
-        } else if (line.size() > 9 && lower(std::string(line.substr(0, 9))) == "location:") {
+        } else if (line.size() > 9 && ascii_lowercase(std::string(line.substr(0, 9))) == "location:") {
             // Kept as sent: libcurl gives its redirect address only once the body has been read.
             std::string value(line.substr(9));
             const auto first = value.find_first_not_of(" \t");

@@ -64,5 +64,13 @@ TEST(TextTrim, ViewStaysInsideTheText) {
     EXPECT_EQ(empty.data(), blank.data() + blank.size());
 }
 
+TEST(TextTrim, LowercaseChangesOnlyAsciiCapitals) {
+    EXPECT_EQ(ascii_lowercase("HTTPS://Example.COM/Path"), "https://example.com/path");
+    EXPECT_EQ(ascii_lowercase("Location:"), "location:");
+    EXPECT_EQ(ascii_lowercase("@[`{"), "@[`{");
+    // "Ärger" in UTF-8: the bytes of Ä stay as they are.
+    EXPECT_EQ(ascii_lowercase("\xC3\x84RGER"), "\xC3\x84rger");
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -20,7 +20,7 @@ using nlohmann::json;
 
 constexpr std::size_t KEPT_PART_BYTES = 1024 * 1024;
 
-std::string lower(std::string text) {
+std::string header_key(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
@@ -75,12 +75,12 @@ void reset_connection(const httplib::Request& request) {
 }  // namespace
 
 std::string RecordedRequest::header(const std::string& name) const {
-    auto it = headers.find(lower(name));
+    auto it = headers.find(header_key(name));
     return it == headers.end() ? std::string() : it->second;
 }
 
 bool RecordedRequest::has_header(const std::string& name) const {
-    return headers.count(lower(name)) > 0;
+    return headers.count(header_key(name)) > 0;
 }
 
 Fault Fault::reply(int status, const json& body) {
@@ -481,7 +481,7 @@ struct FakeAuphonic::Impl {
         recorded.target = req.target;
         recorded.tls = tls;
         recorded.remote_port = req.remote_port;
-        for (const auto& [name, value] : req.headers) recorded.headers.emplace(lower(name), value);
+        for (const auto& [name, value] : req.headers) recorded.headers.emplace(header_key(name), value);
         return recorded;
     }
 

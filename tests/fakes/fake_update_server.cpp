@@ -14,7 +14,7 @@ namespace tarnwick::testing {
 
 namespace {
 
-std::string lower(std::string text) {
+std::string lowercase_header(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
@@ -34,7 +34,7 @@ struct Entry {
 }  // namespace
 
 std::string FakeUpdateServer::Request::header(const std::string& name) const {
-    const auto found = headers.find(lower(name));
+    const auto found = headers.find(lowercase_header(name));
     return found == headers.end() ? std::string() : found->second;
 }
 
@@ -53,7 +53,7 @@ struct FakeUpdateServer::Impl {
         {
             std::lock_guard lock(mutex);
             Request recorded{request.get_header_value("Host"), request.path, request.target, {}};
-            for (const auto& [name, value] : request.headers) recorded.headers.emplace(lower(name), value);
+            for (const auto& [name, value] : request.headers) recorded.headers.emplace(lowercase_header(name), value);
             requests.push_back(std::move(recorded));
             const auto found = entries.find(request.path);
             if (found == entries.end()) {

@@ -19,7 +19,7 @@ const char* const BAD_VERSION = "The update has an invalid version number.";
 const char* const BAD_MESSAGE = "The update description is not valid.";
 const char* const BAD_INSTALLER =
     "The update installer details are not valid. Remote installation commands are not accepted.";
-const char* const OUTSIDE =
+const char* const OUTSIDE_UPDATES_TEST =
     "The update must come from the Tarnwick update folder on updates.test using HTTPS.";
 const char* const BAD_FILENAME = "The installer filename does not match the update version.";
 const char* const BAD_CHECKSUM = "The update does not have a valid SHA-256 checksum.";
@@ -98,10 +98,10 @@ TEST(ParseManifest, EachRuleAndItsMessage) {
          [](json& m) {
              m["installer"]["url"] = "http://updates.test/TarnwickUpdates/TarnwickSetup-2.7.0.exe";
          },
-         OUTSIDE},
+         OUTSIDE_UPDATES_TEST},
         {"url on another host",
          [](json& m) { m["installer"]["url"] = "https://cdn.test/TarnwickUpdates/TarnwickSetup-2.7.0.exe"; },
-         OUTSIDE},
+         OUTSIDE_UPDATES_TEST},
         {"url www form with port and query",
          [](json& m) {
              m["installer"]["url"] =

@@ -8,7 +8,7 @@ namespace tarnwick {
 namespace {
 
 const UpdateServer SERVER{"updates.example.org", "", {}, "", 30};
-const char* const OUTSIDE =
+const char* const OUTSIDE_EXAMPLE_ORG =
     "The update must come from the Tarnwick update folder on updates.example.org using HTTPS.";
 const char* const INVALID = "The update address is not valid.";
 
@@ -41,42 +41,42 @@ TEST(TrustedUrl, RefusesEverythingOutsideTheFolder) {
         const char* message;
     };
     const Case cases[] = {
-        {"http://updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"ftp://updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"https://example.org/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"https://evil.updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"https://updates.example.org.evil.test/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"https://www.www.updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"https://updates.example.org:8443/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"https://updates.example.org:0443x/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"https://updates.example.org:443:443/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"https://updates.example.org?/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"https://user@updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"https://user:secret@updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"https://@updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"https://updates.example.org/TarnwickUpdates/setup.exe#part", OUTSIDE},
-        {"https://updates.example.org/TarnwickUpdates/setup.exe#", OUTSIDE},
-        {"https://updates.example.org/TarnwickUpdates/sub/setup.exe", OUTSIDE},
-        {"https://updates.example.org/TarnwickUpdates/", OUTSIDE},
-        {"https://updates.example.org/TarnwickUpdates/.", OUTSIDE},
-        {"https://updates.example.org/TarnwickUpdates/..", OUTSIDE},
-        {"https://updates.example.org/TarnwickUpdates/../setup.exe", OUTSIDE},
-        {"https://updates.example.org/tarnwickupdates/setup.exe", OUTSIDE},
-        {"https://updates.example.org/Other/setup.exe", OUTSIDE},
-        {"https://updates.example.org/TarnwickUpdates/set%75p.exe", OUTSIDE},
-        {"https://updates.example.org/TarnwickUpdates/setup~.exe", OUTSIDE},
-        {"https:/updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"https:///updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"//updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"https://[::1]/TarnwickUpdates/setup.exe", OUTSIDE},
-        {"https://updates.example.org/TarnwickUpdates/setup\xc3\xa9.exe", OUTSIDE},
-        {"", OUTSIDE},
+        {"http://updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"ftp://updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://example.org/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://evil.updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org.evil.test/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://www.www.updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org:8443/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org:0443x/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org:443:443/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org?/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://user@updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://user:secret@updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://@updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org/TarnwickUpdates/setup.exe#part", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org/TarnwickUpdates/setup.exe#", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org/TarnwickUpdates/sub/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org/TarnwickUpdates/", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org/TarnwickUpdates/.", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org/TarnwickUpdates/..", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org/TarnwickUpdates/../setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org/tarnwickupdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org/Other/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org/TarnwickUpdates/set%75p.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org/TarnwickUpdates/setup~.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https:/updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https:///updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"//updates.example.org/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://[::1]/TarnwickUpdates/setup.exe", OUTSIDE_EXAMPLE_ORG},
+        {"https://updates.example.org/TarnwickUpdates/setup\xc3\xa9.exe", OUTSIDE_EXAMPLE_ORG},
+        {"", OUTSIDE_EXAMPLE_ORG},
         {"https://updates.example.org/TarnwickUpdates/set up.exe", INVALID},
         {"https://updates.example.org/TarnwickUpdates/setup.exe\n", INVALID},
         {"https://updates.example.org/TarnwickUpdates/setup.exe\t", INVALID},
         {"https://updates.example.org\\TarnwickUpdates\\setup.exe", INVALID},
-        {"https://updates.example.org/TarnwickUpdates/\x7fsetup.exe", OUTSIDE},
+        {"https://updates.example.org/TarnwickUpdates/\x7fsetup.exe", OUTSIDE_EXAMPLE_ORG},
     };
     for (const auto& item : cases) EXPECT_EQ(message_for(item.url), item.message) << item.url;
 }
