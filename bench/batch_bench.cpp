@@ -44,7 +44,8 @@ double seconds_since(Clock::time_point start) {
 }
 
 int run(int files, int upload_ms, int processing_ms) {
-    const auto folder = std::filesystem::temp_directory_path() / ("tarnwick-batch-bench-" + std::to_string(getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("tarnwick-batch-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     int status = 0;
     {
@@ -54,7 +55,9 @@ int run(int files, int upload_ms, int processing_ms) {
         service.set_throttle(UPLOAD_BYTES_PER_SECOND);
         service.set_processing_time(std::chrono::milliseconds(processing_ms));
         const tarnwick::ServiceEndpoint endpoint{service.api_base(), service.ca_file().string()};
-        auto client = [&endpoint] { return std::make_unique<tarnwick::AuphonicClient>("bench-key", 60, endpoint); };
+        auto client = [&endpoint] {
+            return std::make_unique<tarnwick::AuphonicClient>("bench-key", 60, endpoint);
+        };
 
         const std::uint64_t bytes = UPLOAD_BYTES_PER_SECOND * static_cast<std::uint64_t>(upload_ms) / 1000;
         tarnwick::BatchRequest request;
@@ -71,8 +74,8 @@ int run(int files, int upload_ms, int processing_ms) {
         {
             auto alone = client();
             for (int i = 0; i < CALIBRATION_RUNS; ++i) {
-                const std::string uuid = alone->create_single("Alone", "preset-bench", nlohmann::json::object(),
-                                                              std::nullopt)["uuid"];
+                const std::string uuid = alone->create_single("Alone", "preset-bench",
+                                                              nlohmann::json::object(), std::nullopt)["uuid"];
                 auto start = Clock::now();
                 alone->upload_single(uuid, request.files.front(), [](const std::string&) {});
                 upload_seconds += seconds_since(start) / CALIBRATION_RUNS;
@@ -80,7 +83,8 @@ int run(int files, int upload_ms, int processing_ms) {
                 const std::string done = service.add_done_production("Alone", "alone.mp3", 1000);
                 const auto target = folder / ("alone-" + std::to_string(i) + ".mp3");
                 start = Clock::now();
-                alone->download(service.production(done)["output_files"][0]["download_url"], target);
+                alone->download(
+                    service.production(done)["output_files"][0]["download_url"].get<std::string>(), target);
                 download_seconds += seconds_since(start) / CALIBRATION_RUNS;
             }
         }
@@ -93,9 +97,9 @@ int run(int files, int upload_ms, int processing_ms) {
         options.wait_step = 10ms;
         std::size_t messages = 0;
         const auto start = Clock::now();
-        const tarnwick::BatchResult result =
-            tarnwick::run_batch(*uploads, *statuses, request, cancel, [&messages](const std::string&) { ++messages; },
-                                folder / "outputs", options);
+        const tarnwick::BatchResult result = tarnwick::run_batch(
+            *uploads, *statuses, request, cancel, [&messages](const std::string&) { ++messages; },
+            folder / "outputs", options);
         const double wall = seconds_since(start);
 
         std::printf("upload alone %.3f s, download alone %.3f s, processing %.3f s\n", upload_seconds,
@@ -103,8 +107,8 @@ int run(int files, int upload_ms, int processing_ms) {
         std::printf("completed %zu, failed %zu, spoken messages %zu\n", result.successes.size(),
                     result.failures.size(), messages);
         if (result.successes.size() != static_cast<std::size_t>(files)) status = 1;
-        std::printf("batch: %d files, wall %.2f s, lower bound %.2f s, ratio %.2f\n", files, wall, lower_bound,
-                    wall / lower_bound);
+        std::printf("batch: %d files, wall %.2f s, lower bound %.2f s, ratio %.2f\n", files, wall,
+                    lower_bound, wall / lower_bound);
     }
     std::filesystem::remove_all(folder);
     return status;
@@ -122,7 +126,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--processing-ms") == 0) processing_ms = std::atoi(argv[i + 1]);
     }
     if (files <= 0 || upload_ms <= 0 || processing_ms < 0) {
-        std::fprintf(stderr, "Usage: tarnwick_batch_bench [--files 20] [--upload-ms 500] [--processing-ms 1500]\n");
+        std::fprintf(stderr,
+                     "Usage: tarnwick_batch_bench [--files 20] [--upload-ms 500] [--processing-ms 1500]\n");
         return 2;
     }
     return run(files, upload_ms, processing_ms);

@@ -38,8 +38,8 @@ void say_nothing(const std::string&) {}
 class BatchPipeline {
 public:
     BatchPipeline(AuphonicClient& uploads, AuphonicClient& statuses, const BatchRequest& request,
-                  const CancelFlag& cancel, PacedAnnouncer& announcer, const std::filesystem::path& output_folder,
-                  const BatchOptions& options)
+                  const CancelFlag& cancel, PacedAnnouncer& announcer,
+                  const std::filesystem::path& output_folder, const BatchOptions& options)
         : uploads_(uploads),
           statuses_(statuses),
           request_(request),
@@ -310,7 +310,8 @@ BatchResult run_batch(AuphonicClient& uploads, AuphonicClient& statuses, const B
                       const CancelFlag& cancel, const ProgressCallback& update,
                       const std::filesystem::path& output_folder, const BatchOptions& options) {
     PacedAnnouncer announcer(update, options.announcement_gap);
-    BatchResult result = BatchPipeline(uploads, statuses, request, cancel, announcer, output_folder, options).run();
+    BatchResult result =
+        BatchPipeline(uploads, statuses, request, cancel, announcer, output_folder, options).run();
     announcer.finish();
     return result;
 }

@@ -24,8 +24,8 @@ std::string batch_failed_message(const std::string& file_name, const std::string
 
 std::string batch_state_line(const BatchState& state) {
     std::string line;
-    const std::string which = state.next_name + ", file " + std::to_string(state.next) + " of " +
-                              std::to_string(state.count) + ".";
+    const std::string which =
+        state.next_name + ", file " + std::to_string(state.next) + " of " + std::to_string(state.count) + ".";
     if (state.next == 0) {
         line = "No file is uploading.";
     } else if (state.waiting) {

@@ -149,7 +149,8 @@ std::optional<ProductionRecord> process_one(AuphonicClient& client, const Create
                                             std::chrono::milliseconds outage_tolerance) {
     // The cancel flag reaches into the client's transfers for this run only.
     ClientCancelScope cancel_scope(client, cancel);
-    std::optional<StartedProduction> started = create_and_start(client, create, upload, cancel, update, update);
+    std::optional<StartedProduction> started =
+        create_and_start(client, create, upload, cancel, update, update);
     if (!started) return std::nullopt;
     const std::string uuid = started->uuid;
     std::optional<ProductionRecord> record = std::move(started->record);

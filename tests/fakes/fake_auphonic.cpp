@@ -164,8 +164,8 @@ struct FakeAuphonic::Impl {
     bool withhold_downloads = false;
     std::chrono::milliseconds processing_time{0};
     std::map<std::string, std::chrono::steady_clock::time_point> started_at;  // by uuid
-    std::map<std::string, std::string> processing_failures;                    // by input file
-    std::set<std::string> held;                                                // input files
+    std::map<std::string, std::string> processing_failures;                   // by input file
+    std::set<std::string> held;                                               // input files
     std::optional<std::chrono::steady_clock::time_point> outage_until;
     std::vector<std::string> stopped;
 
@@ -238,7 +238,8 @@ struct FakeAuphonic::Impl {
     // A look at a started production (Waiting or Audio Processing): by
     // default each look moves it one step on. Called with the lock held.
     void advance(json& record) {
-        const std::string input = record["input_file"].is_string() ? record["input_file"].get<std::string>() : "";
+        const std::string input =
+            record["input_file"].is_string() ? record["input_file"].get<std::string>() : "";
         auto processing = [&record] {
             record["status"] = 4;
             record["status_string"] = "Audio Processing";
@@ -600,8 +601,9 @@ struct FakeAuphonic::Impl {
         std::lock_guard lock(mutex);
         if (outage_until && std::chrono::steady_clock::now() < *outage_until) {
             res.status = 503;
-            res.set_content(json{{"error_message", "Service temporarily unavailable."}, {"status_code", 503}}.dump(),
-                            "application/json");
+            res.set_content(
+                json{{"error_message", "Service temporarily unavailable."}, {"status_code", 503}}.dump(),
+                "application/json");
             return;
         }
         serve_api(req.method, path.substr(5), recorded.body, recorded, res);

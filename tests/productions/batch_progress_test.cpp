@@ -28,19 +28,26 @@ TEST(BatchProgressTest, TheStateLineSaysWhatUploadsAndHowManyProcess) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"first upload", {5, 1, "alpha.wav", false, 0, false, ""},
+        {"first upload",
+         {5, 1, "alpha.wav", false, 0, false, ""},
          "Uploading alpha.wav, file 1 of 5. 0 files processing at Auphonic."},
-        {"upload beside processing", {5, 3, "gamma.wav", false, 2, false, ""},
+        {"upload beside processing",
+         {5, 3, "gamma.wav", false, 2, false, ""},
          "Uploading gamma.wav, file 3 of 5. 2 files processing at Auphonic."},
-        {"at the limit", {6, 5, "epsilon.wav", true, 4, false, ""},
-         "Waiting for a production to finish before uploading epsilon.wav, file 5 of 6. 4 files processing at "
+        {"at the limit",
+         {6, 5, "epsilon.wav", true, 4, false, ""},
+         "Waiting for a production to finish before uploading epsilon.wav, file 5 of 6. 4 files processing "
+         "at "
          "Auphonic."},
-        {"a download beside an upload", {5, 4, "delta.wav", false, 1, false, "alpha.wav"},
+        {"a download beside an upload",
+         {5, 4, "delta.wav", false, 1, false, "alpha.wav"},
          "Uploading delta.wav, file 4 of 5. 1 file processing at Auphonic. Downloading the outputs of "
          "alpha.wav."},
-        {"uploads over", {5, 0, "", false, 1, false, ""},
+        {"uploads over",
+         {5, 0, "", false, 1, false, ""},
          "No file is uploading. 1 file processing at Auphonic."},
-        {"stopping after a cancel", {5, 0, "", false, 2, true, ""},
+        {"stopping after a cancel",
+         {5, 0, "", false, 2, true, ""},
          "No file is uploading. Stopping 2 productions at Auphonic."},
     };
     for (const Case& c : cases) {

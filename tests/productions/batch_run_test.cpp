@@ -1,8 +1,6 @@
 // Batch runs against the local test service, and the texts a run ends with.
 #include "productions/batch_run.h"
 
-#include "productions/batch_pipeline.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "productions/batch_pipeline.h"
 #include "service/client_fixture.h"
 #include "support/files.h"
 
@@ -42,8 +41,9 @@ public:
             {
                 std::lock_guard lock(mutex_);
                 messages_.push_back(message);
-                const auto hook = std::find_if(hooks_.begin(), hooks_.end(),
-                                               [&message](const auto& entry) { return message.starts_with(entry.first); });
+                const auto hook = std::find_if(hooks_.begin(), hooks_.end(), [&message](const auto& entry) {
+                    return message.starts_with(entry.first);
+                });
                 if (hook != hooks_.end()) {
                     action = std::move(hook->second);
                     hooks_.erase(hook);
@@ -279,7 +279,8 @@ TEST_F(BatchRunTest, AFailingFileNeverStopsTheOthers) {
         std::string reason = result.failures[0].error;
         if (reason.ends_with('.')) reason.pop_back();
         const auto all = seen.messages();
-        EXPECT_EQ(std::count(all.begin(), all.end(), "beta.wav failed: " + reason + ". Continuing with the others."),
+        EXPECT_EQ(std::count(all.begin(), all.end(),
+                             "beta.wav failed: " + reason + ". Continuing with the others."),
                   1);
         EXPECT_THAT(all, Contains("gamma.wav finished; 1 output saved."));
 
@@ -391,7 +392,8 @@ TEST_F(BatchRunTest, FailuresAtUploadAndInProcessingLeaveTheOthersCompletedInLis
     messages.on("Uploading beta.wav.", [this] {
         service.script("POST", "production/" + newest_production() + "/upload.json", Fault::reset_after(500));
     });
-    messages.on("gamma.wav finished; 1 output saved.", [this] { service.hold_processing("alpha.wav", false); });
+    messages.on("gamma.wav finished; 1 output saved.",
+                [this] { service.hold_processing("alpha.wav", false); });
 
     const BatchResult result = run();
 
@@ -408,15 +410,16 @@ TEST_F(BatchRunTest, FailuresAtUploadAndInProcessingLeaveTheOthersCompletedInLis
     const auto all = messages.messages();
     EXPECT_GT(position_of(all, "alpha.wav finished; 1 output saved."),
               position_of(all, "gamma.wav finished; 1 output saved."));
-    EXPECT_THAT(all, Contains("delta.wav failed: The audio could not be decoded. Continuing with the others."));
+    EXPECT_THAT(all,
+                Contains("delta.wav failed: The audio could not be decoded. Continuing with the others."));
     EXPECT_THAT(all, Contains(::testing::StartsWith("beta.wav failed: Network request failed")));
 
     const std::string report = format_batch_report(5, result);
     EXPECT_THAT(report, HasSubstr("Requested: 5\nCompleted: 3\nFailed: 2\nCancelled: No\n\nCompleted files\n"
                                   "alpha.wav\nSaved: " +
-                                  (outputs_folder / "alpha.mp3").string() + "\ngamma.wav\nSaved: " +
-                                  (outputs_folder / "gamma.mp3").string() + "\nepsilon.wav\nSaved: " +
-                                  (outputs_folder / "epsilon.mp3").string() +
+                                  (outputs_folder / "alpha.mp3").string() +
+                                  "\ngamma.wav\nSaved: " + (outputs_folder / "gamma.mp3").string() +
+                                  "\nepsilon.wav\nSaved: " + (outputs_folder / "epsilon.mp3").string() +
                                   "\n\nFailed files\nbeta.wav: "));
     EXPECT_THAT(report, ::testing::EndsWith("\ndelta.wav: The audio could not be decoded."));
 }
@@ -449,8 +452,8 @@ TEST_F(BatchRunTest, AtMostFourProductionsWaitAtTheServiceAndTheReportKeepsListO
 
     EXPECT_EQ(most_processing, MAX_WAITING_PRODUCTIONS);
     EXPECT_EQ(created_while_waiting, (std::vector<std::size_t>{4, 5}));
-    EXPECT_THAT(names_of(result), ElementsAre("alpha.wav", "beta.wav", "gamma.wav", "delta.wav", "epsilon.wav",
-                                              "zeta.wav"));
+    EXPECT_THAT(names_of(result),
+                ElementsAre("alpha.wav", "beta.wav", "gamma.wav", "delta.wav", "epsilon.wav", "zeta.wav"));
     EXPECT_TRUE(result.failures.empty());
     const auto all = messages.messages();
     // delta and epsilon were let go first, and finished first.
@@ -489,7 +492,8 @@ TEST_F(BatchRunTest, AnOutageWhileThreeProcessEndsInTheirCompletionOrBeyondToler
 
         EXPECT_EQ(names_of(result), c.completed);
         ASSERT_EQ(result.failures.size(), c.failed);
-        for (const auto& failure : result.failures) EXPECT_THAT(failure.error, HasSubstr("temporarily unavailable"));
+        for (const auto& failure : result.failures)
+            EXPECT_THAT(failure.error, HasSubstr("temporarily unavailable"));
         const auto all = seen.messages();
         EXPECT_EQ(std::count(all.begin(), all.end(), UNREACHABLE_MESSAGE), 1);
     }

@@ -74,10 +74,9 @@ TEST(PacedAnnouncerTest, MessagesThatComeTooSoonWaitAndGoOnTogetherKeepingTheGap
     announcer.say("Uploading beta.wav.");
     announcer.finish();
 
-    EXPECT_THAT(heard.texts(),
-                ElementsAre("alpha.wav is processing at Auphonic.",
-                            "Batch file 2 of 3: beta.wav. alpha.wav finished; 1 output saved.",
-                            "Uploading beta.wav."));
+    EXPECT_THAT(heard.texts(), ElementsAre("alpha.wav is processing at Auphonic.",
+                                           "Batch file 2 of 3: beta.wav. alpha.wav finished; 1 output saved.",
+                                           "Uploading beta.wav."));
     const auto times = heard.times();
     for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], GAP);
     EXPECT_NE(heard.threads().front(), std::this_thread::get_id());
