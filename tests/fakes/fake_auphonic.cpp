@@ -509,6 +509,7 @@ struct FakeAuphonic::Impl {
         recorded.target = req.target;
         recorded.tls = tls;
         recorded.remote_port = req.remote_port;
+        recorded.arrived = std::chrono::steady_clock::now();
         for (const auto& [name, value] : req.headers) recorded.headers.emplace(header_key(name), value);
         return recorded;
     }
@@ -566,6 +567,7 @@ struct FakeAuphonic::Impl {
         const bool api = path.rfind("/api/", 0) == 0;
         auto fault = take_fault(req.method, path);
         const bool finished = read_body(req, reader, recorded, fault);
+        recorded.body_read = std::chrono::steady_clock::now();
         {
             std::lock_guard lock(mutex);
             requests.push_back(recorded);
@@ -619,6 +621,9 @@ struct FakeAuphonic::Impl {
         server.Post(".*",
                     [this, tls](const httplib::Request& req, httplib::Response& res,
                                 const httplib::ContentReader& reader) { handle(req, res, &reader, tls); });
+        // Without it, a reply written in two pieces waits for the client's
+        // delayed acknowledgement: some 40 ms on every request.
+        server.set_tcp_nodelay(true);
         server.set_keep_alive_max_count(10000);
         server.set_keep_alive_timeout(30);
         server.set_read_timeout(30);

@@ -34,6 +34,9 @@ struct RecordedRequest {
     std::vector<RecordedPart> parts;
     bool tls = true;
     int remote_port = 0;
+    // When the request's headers had arrived and when its body was read.
+    std::chrono::steady_clock::time_point arrived;
+    std::chrono::steady_clock::time_point body_read;
 
     std::string header(const std::string& name) const;
     bool has_header(const std::string& name) const;

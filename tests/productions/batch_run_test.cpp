@@ -96,7 +96,7 @@ protected:
     BatchResult run_with(const CancelFlag& flag, BatchMessages& seen) {
         BatchOptions with_states = options;
         with_states.show_state = [this, lines = states.callback()](const std::string& line) {
-            if (before_each_state) before_each_state();
+            if (on_each_state) on_each_state(line);
             lines(line);
         };
         return run_batch(*uploads, *statuses, request, flag, seen.callback(), outputs_folder, with_states);
@@ -147,9 +147,9 @@ protected:
     BatchOptions options;
     CancelFlag cancel;
     BatchMessages messages;
-    // The state lines of the run; `before_each_state` runs before each.
+    // The state lines of the run; `on_each_state` sees each first.
     BatchMessages states;
-    std::function<void()> before_each_state;
+    std::function<void(const std::string&)> on_each_state;
     std::filesystem::path outputs_folder = dir / "outputs";
 };
 
@@ -424,8 +424,9 @@ TEST_F(BatchRunTest, FailuresAtUploadAndInProcessingLeaveTheOthersCompletedInLis
     EXPECT_THAT(report, ::testing::EndsWith("\ndelta.wav: The audio could not be decoded."));
 }
 
-// Six files, all held at the service: the fifth upload waits until one of
-// the first four is let go, and the sixth until another is.
+// Six files, all held at the service. Whenever an upload waits, the newest
+// production is let go, so the fifth upload waits for the fourth file and
+// the sixth for the fifth; the others go once the sixth processes.
 TEST_F(BatchRunTest, AtMostFourProductionsWaitAtTheServiceAndTheReportKeepsListOrder) {
     const std::vector<std::string> files = {"alpha.wav", "beta.wav",    "gamma.wav",
                                             "delta.wav", "epsilon.wav", "zeta.wav"};
@@ -433,20 +434,21 @@ TEST_F(BatchRunTest, AtMostFourProductionsWaitAtTheServiceAndTheReportKeepsListO
     for (const auto& file : files) service.hold_processing(file, true);
     std::size_t most_processing = 0;
     std::vector<std::size_t> created_while_waiting;
-    for (const auto& [waiting, let_go] :
-         {std::pair{std::string("epsilon.wav, file 5 of 6"), std::string("delta.wav")},
-          std::pair{std::string("zeta.wav, file 6 of 6"), std::string("epsilon.wav")}}) {
-        states.on("Waiting for a production to finish before uploading " + waiting +
-                      ". 4 files processing at Auphonic.",
-                  [this, &created_while_waiting, let_go] {
-                      created_while_waiting.push_back(service.production_uuids().size());
-                      service.hold_processing(let_go, false);
-                  });
-    }
+    std::string waiting_file;
+    on_each_state = [&](const std::string& line) {
+        most_processing = std::max(most_processing, processing_at_service());
+        const std::string waiting = "Waiting for a production to finish before uploading ";
+        if (!line.starts_with(waiting)) return;
+        const std::string file = line.substr(waiting.size(), line.find(',') - waiting.size());
+        if (file == waiting_file) return;  // the same wait, shown again
+        waiting_file = file;
+        const std::size_t created = service.production_uuids().size();
+        created_while_waiting.push_back(created);
+        service.hold_processing(files[created - 1], false);
+    };
     messages.on("zeta.wav is processing at Auphonic.", [&] {
         for (const auto& file : files) service.hold_processing(file, false);
     });
-    before_each_state = [&] { most_processing = std::max(most_processing, processing_at_service()); };
 
     const BatchResult result = run();
 
