@@ -111,6 +111,8 @@ ProgressUpdate ProgressDialog::state_line() {
 }
 
 void ProgressDialog::show_overview(const std::string& text) {
+    // Every change is an event for the screen reader to sift; a repeat is none.
+    if (overview_->IsShown() && overview_->GetLabelText() == wx(text)) return;
     overview_->SetLabelText(wx(text));
     overview_->Wrap(PROGRESS_WRAP_WIDTH);
     reliable_name(overview_, "Progress overview: " + text);
