@@ -17,16 +17,14 @@ scripts/install-deps.sh --test
 stage_done "installing what is missing"
 
 # The Windows step (core and platform tests under Wine, docs/windows.md) needs
-# neither the other builds nor a display, so it starts now at the lowest
-# priority: it takes the processor time the builds and the tests leave, which
-# on a cold machine is most of its libraries' build. Its output is shown when
-# it ends.
+# neither the other builds nor a display, so it starts now and shares the
+# processor with the test build; on a cold machine it ends before the tests
+# do (docs/ci-time.md). Its output is shown at the end. It runs in a session
+# of its own, so that a failed build can end it with its compilers.
 windows_log=build-test/windows-step.log
 mkdir -p build-test
-windows_started=$SECONDS
-setsid nice -n 19 scripts/windows/test.sh >"$windows_log" 2>&1 &
+setsid scripts/windows/test.sh >"$windows_log" 2>&1 &
 windows_step=$!
-# A failed build ends the run; the step and its compilers end with it.
 trap 'kill -- -"$windows_step" 2>/dev/null || true' EXIT
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_TESTS=ON -DTARNWICK_SANITIZE=ON \
@@ -49,7 +47,7 @@ windows_status=0
 wait "$windows_step" || windows_status=$?
 cat "$windows_log"
 stage_done "waiting for the Windows step"
-echo "[test.sh] the Windows step took $((SECONDS - windows_started)) s in all, exit code $windows_status" >&2
+echo "[test.sh] the Windows step ended with exit code $windows_status" >&2
 # CTest's summary again, last, where a reader of the run looks for it.
 if [[ -f "$ctest_log" ]]; then sed -n '/tests passed, /,$p' "$ctest_log"; fi
 ((status != 0)) && exit "$status"

@@ -224,14 +224,10 @@ bool client_reads_ascii_name() {
     return text.is_string() && text.get<std::string>() == APP_NAME;
 }
 
-// Without an accessibility bus the names were read from the toolkit's
-// accessible objects alone, which no screen reader can reach now.
+// The names were not read as a screen reader reads them; say so in the
+// words of the system's own accessibility facility.
 void say_no_accessibility_bus() {
-    std::fputs(
-        "Tarnwick self-test: no AT-SPI accessibility bus is running (or the program is not registered "
-        "on it). The accessible names and shortcuts were read from the toolkit's own accessible "
-        "objects only; no screen reader can read them now.\n",
-        stderr);
+    std::fprintf(stderr, "Tarnwick self-test: %s\n", platform::unread_accessibles_note());
 }
 
 #ifdef TARNWICK_SELF_TEST_HOOKS

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "base/text_trim.h"
+#include "base/utf8_path.h"
 #include "platform/image_check.h"
 #include "productions/programme_fields.h"
 #include "ui/naming.h"
@@ -137,7 +138,7 @@ std::optional<ProgrammeDetails> ProgrammeDialog::values() {
         }
 
         const std::string image = utf8(artwork_field->GetValue());
-        if (!image.empty() && !is_existing_file(std::filesystem::u8path(image))) {
+        if (!image.empty() && !is_existing_file(path_from_utf8(image))) {
             prompts_.message_box(
                 this, "The artwork file is no longer available. Choose it again or clear the choice.",
                 "Check artwork", Prompts::Style::warning);
@@ -151,7 +152,7 @@ std::optional<ProgrammeDetails> ProgrammeDialog::values() {
 void ProgrammeDialog::choose_artwork() {
     const std::string current = utf8(artwork_field->GetValue());
     std::filesystem::path folder = artwork_folder_;
-    if (!current.empty()) folder = std::filesystem::u8path(current).parent_path();
+    if (!current.empty()) folder = path_from_utf8(current).parent_path();
     const auto chosen =
         prompts_.open_file(this, "Choose cover artwork", folder, "JPEG or PNG images|*.jpg;*.jpeg;*.png");
     if (!chosen) return;

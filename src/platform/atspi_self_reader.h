@@ -23,4 +23,9 @@ struct AtspiObject {
 // replies it runs the GUI thread's pending events.
 std::optional<std::vector<AtspiObject>> read_own_accessibles(std::chrono::milliseconds limit);
 
+// What the self-test says when read_own_accessibles gave nothing, in the
+// words of this system's own accessibility facility: one or two sentences,
+// without a trailing line break.
+const char* unread_accessibles_note();
+
 }  // namespace tarnwick::platform

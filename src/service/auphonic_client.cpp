@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/text_trim.h"
+#include "base/utf8_path.h"
 #include "platform/file_open.h"
 #include "service/api_key_text.h"
 #include "service/http_session.h"
@@ -101,7 +102,7 @@ void confirm_output(const ProductionRecord& record, const json& requested) {
         if (listed_ending.empty()) {
             const json filename = member(listed, "filename");
             const std::string extension =
-                filename.is_string() ? std::filesystem::path(filename.get<std::string>()).extension().string()
+                filename.is_string() ? path_from_utf8(filename.get<std::string>()).extension().string()
                                      : "";
             listed_ending = extension.empty() ? "" : extension.substr(1);
         }
@@ -273,7 +274,7 @@ ProductionRecord AuphonicClient::create_with_details(json body, const OutputSpec
     std::filesystem::path image;
     if (details) {
         const json image_value = member(*details, "image");
-        if (image_value.is_string()) image = image_value.get<std::string>();
+        if (image_value.is_string()) image = path_from_utf8(image_value.get<std::string>());
         if (!image.empty() && !is_cover_image(image)) {
             throw AuphonicError("Choose an existing JPEG or PNG cover image before processing.");
         }

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/utf8_path.h"
 #include "platform/file_replace.h"
 #include "service/json_limits.h"
 #include "settings/data_locations.h"
@@ -214,7 +215,7 @@ fs::path load_output_folder() {
     auto found = preferences.find(OUTPUT_FOLDER_KEY);
     if (found != preferences.end() && found->is_string()) {
         const auto& text = found->get_ref<const std::string&>();
-        if (!text.empty()) return fs::path(text);
+        if (!text.empty()) return path_from_utf8(text);
     }
     return data_locations().default_output_folder;
 }
@@ -231,7 +232,7 @@ fs::path input_start_folder(const fs::path& value) {
 }
 
 fs::path input_start_folder(const std::string& value) {
-    return input_start_folder(fs::path(value));
+    return input_start_folder(path_from_utf8(value));
 }
 
 fs::path input_start_folder(const ordered_json& value) {
@@ -245,12 +246,12 @@ std::string safe_file_name(const std::string& file_name) {
 }
 
 fs::path safe_output_path(const fs::path& folder, const std::string& file_name) {
-    fs::path candidate = folder / safe_file_name(file_name);
+    fs::path candidate = folder / path_from_utf8(safe_file_name(file_name));
     if (!name_taken(candidate)) return candidate;
 
     const auto [stem, extension] = split_extension(last_component(file_name));
     for (unsigned long number = 2;; ++number) {
-        candidate = folder / fitted_name(stem, " (" + std::to_string(number) + ")" + extension);
+        candidate = folder / path_from_utf8(fitted_name(stem, " (" + std::to_string(number) + ")" + extension));
         if (!name_taken(candidate)) return candidate;
     }
 }

@@ -4,6 +4,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 
+#include "base/utf8_path.h"
 #include "ui/message_box.h"
 #include "ui/naming.h"
 #include "ui/wx_text.h"
@@ -13,7 +14,7 @@ namespace tarnwick {
 namespace {
 
 std::filesystem::path to_path(const wxString& text) {
-    return std::filesystem::path(utf8(text));
+    return path_from_utf8(utf8(text));
 }
 
 // The toolkit's choosers, brought to the front when shown like our own

@@ -161,4 +161,10 @@ std::optional<std::vector<AtspiObject>> read_own_accessibles(std::chrono::millis
     return found;
 }
 
+const char* unread_accessibles_note() {
+    return "no AT-SPI accessibility bus is running (or the program is not registered on it). The "
+           "accessible names and shortcuts were read from the toolkit's own accessible objects only; "
+           "no screen reader can read them now.";
+}
+
 }  // namespace tarnwick::platform

@@ -9,4 +9,9 @@ std::optional<std::vector<AtspiObject>> read_own_accessibles(std::chrono::millis
     return std::nullopt;
 }
 
+const char* unread_accessibles_note() {
+    return "the accessible names and shortcuts were read inside the program from its Microsoft Active "
+           "Accessibility (MSAA) annotations, not from another process as a screen reader reads them.";
+}
+
 }  // namespace tarnwick::platform

@@ -1,0 +1,13 @@
+#include "base/utf8_path.h"
+
+#include <string>
+
+namespace tarnwick {
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+    // A char8_t string is UTF-8 by its type, so the library converts it to
+    // the native encoding (UTF-16 on Windows) without consulting a locale.
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+}  // namespace tarnwick
