@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_trim.h"
 #include "service/record_text.h"
 #include "settings/preferences.h"
 
@@ -15,23 +16,17 @@ namespace {
 
 using nlohmann::json;
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool is_done(const ProductionRecord& record, const std::string& status_text) {
     auto found = record.find("status");
     const bool status_three = found != record.end() && found->is_number() && found->get<double>() == 3;
-    return status_three || lower(status_text) == "done";
+    return status_three || ascii_lowercase(status_text) == "done";
 }
 
 // Raises the service's own error for a production that has failed.
 // Any non-empty `error_message` counts, whatever its type, as in the reply
 // check: a production reporting an error must never be polled forever.
 void check_failed(const ProductionRecord& record, const std::string& status_text) {
-    const std::string status = lower(status_text);
+    const std::string status = ascii_lowercase(status_text);
     const auto found = record.is_object() ? record.find("error_message") : record.end();
     const bool has_error = found != record.end() && !found->is_null() &&
                            !(found->is_string() && found->get_ref<const std::string&>().empty()) &&

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "base/text_trim.h"
+
 namespace tarnwick {
 
 std::optional<long long> parse_episode_number(const std::string& text) {
@@ -35,9 +37,7 @@ std::string programme_image(const ProgrammeDetails& details) {
 }
 
 bool has_artwork_extension(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = ascii_lowercase(path.extension().string());
     return extension == ".jpg" || extension == ".jpeg" || extension == ".png";
 }
 

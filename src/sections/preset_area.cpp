@@ -17,12 +17,6 @@ namespace tarnwick {
 
 namespace {
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 }  // namespace
 
 PresetChoice::PresetChoice(wxWindow* parent) : wxChoice(parent, wxID_ANY) {
@@ -88,7 +82,7 @@ PresetArea add_preset_area(wxWindow* page, wxSizer* sizer, PresetSection section
         return preset_choice_help(*choice, overridden && overridden());
     };
 
-    const std::string refresh_text = "Refresh " + lower(kind) + " presets";
+    const std::string refresh_text = "Refresh " + ascii_lowercase(kind) + " presets";
     const std::string actions_text = kind + " preset actions";
     area.refresh = name(new wxButton(page, wxID_ANY, wx(refresh_text)), refresh_text);
     area.actions = name(new wxButton(page, wxID_ANY, wx(actions_text)), actions_text);

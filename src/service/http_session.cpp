@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/build_settings.h"
+#include "base/text_trim.h"
 #include "service/api_key_text.h"
 #include "service/multipart_body.h"
 
@@ -22,12 +23,6 @@ namespace {
 constexpr int MAX_REDIRECTS = 10;
 constexpr long DOWNLOAD_PIECE = 256 * 1024;  // largest piece handed to a body callback
 constexpr long UPLOAD_BUFFER = 1024 * 1024;
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 struct UrlParts {
     std::string scheme;
@@ -46,7 +41,7 @@ std::optional<UrlParts> parse_url(const std::string& url) {
         if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
             curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
             curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-            result = UrlParts{lower(scheme), lower(host), port};
+            result = UrlParts{ascii_lowercase(scheme), ascii_lowercase(host), port};
         }
         curl_free(scheme);
         curl_free(host);
@@ -189,7 +184,7 @@ void read_header(Exchange* exchange, const std::string& line) {
             }
             exchange->response.reason = reason;
         }
-    } else if (lower(line.substr(0, 9)) == "location:") {
+    } else if (ascii_lowercase(line.substr(0, 9)) == "location:") {
         exchange->location_seen = true;
     }
 }

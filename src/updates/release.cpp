@@ -105,9 +105,7 @@ Release parse_manifest(const nlohmann::json& manifest, const UpdateServer& serve
     if (sha256.size() != 64 ||
         !std::all_of(sha256.begin(), sha256.end(), [](unsigned char c) { return std::isxdigit(c); }))
         throw UpdateError(BAD_CHECKSUM);
-    std::transform(sha256.begin(), sha256.end(), sha256.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    release.sha256 = sha256;
+    release.sha256 = ascii_lowercase(sha256);
 
     const auto size = installer->find("size");
     if (size == installer->end() || !is_strict_integer(*size)) throw UpdateError(BAD_SIZE);

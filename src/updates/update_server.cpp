@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "base/build_settings.h"
+#include "base/text_trim.h"
 
 namespace tarnwick {
 
@@ -13,9 +14,7 @@ std::string host_of_base(const std::string& base_url) {
     if (scheme_end != std::string::npos) host.erase(0, scheme_end + 3);
     const auto path_start = host.find('/');
     if (path_start != std::string::npos) host.erase(path_start);
-    std::transform(host.begin(), host.end(), host.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return host;
+    return ascii_lowercase(host);
 }
 
 const UpdateServer& default_update_server() {
