@@ -79,6 +79,11 @@ void ReadableList::on_focused_row(std::function<void(long row)> rested) {
     platform::watch_focused_row(this, [this, alive = alive_] {
         if (*alive) focus_rest_.StartOnce(FOCUS_REST_MS);
     });
+    // Control+Space changes the selection without moving the focused row.
+    Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent& event) {
+        event.Skip();
+        focus_rest_.StartOnce(FOCUS_REST_MS);
+    });
 }
 
 std::size_t ReadableList::row_count() const {
@@ -87,6 +92,20 @@ std::size_t ReadableList::row_count() const {
 
 std::vector<long> ReadableList::selected_rows() const {
     return selected_indices(const_cast<ReadableList*>(this));
+}
+
+void ReadableList::select_rows(const std::vector<long>& rows, long focus) {
+    wxDataViewItemArray items;
+    long current = -1;
+    for (const long row : rows) {
+        if (row < 0 || static_cast<std::size_t>(row) >= row_count()) continue;
+        items.Add(RowToItem(static_cast<int>(row)));
+        if (current < 0 || row == focus) current = row;
+    }
+    UnselectAll();
+    if (current < 0) return;
+    SetCurrentItem(RowToItem(static_cast<int>(current)));
+    SetSelections(items);
 }
 
 void ReadableList::select_only(long row) {
