@@ -144,8 +144,10 @@ std::optional<std::vector<long>> MultitrackPage::selected_tracks(const char* mes
 void MultitrackPage::tracks_changed(const std::optional<std::string>& message,
                                     const std::vector<long>& edited, long focused) {
     if (!message) return;
-    refresh_tracks();
-    // The edited rows stay selected and the focus returns to the row it left.
+    // Rewritten in place: the edited rows stay selected and the focus stays
+    // on the row it left, which the screen reader reads when the list has the
+    // focus back (a rebuilt list put the toolkit's cursor on its first row).
+    track_list_->update_rows(track_rows(choices_.tracks));
     track_list_->select_rows(edited, focused);
     reported_selection_ = track_list_->selected_rows().size();
     host().set_status(*message);

@@ -62,6 +62,15 @@ void ReadableList::set_rows(const std::vector<std::vector<std::string>>& rows) {
     Thaw();
 }
 
+void ReadableList::update_rows(const std::vector<std::string>& rows) {
+    if (rows.size() != row_count()) return set_rows(rows);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const wxString text = wx(rows[row]);
+        if (GetTextValue(static_cast<unsigned>(row), 0) != text)
+            SetTextValue(text, static_cast<unsigned>(row), 0);
+    }
+}
+
 long ReadableList::focused_row() const {
     const wxDataViewItem item = GetCurrentItem();
     return item.IsOk() ? ItemToRow(item) : -1;

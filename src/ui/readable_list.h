@@ -39,6 +39,10 @@ public:
     void set_rows(const std::vector<std::string>& rows);
     // Rows of several columns; missing cells are empty.
     void set_rows(const std::vector<std::vector<std::string>>& rows);
+    // Rewrites the first column of every row in place when the number of
+    // rows stays the same, so that the selection and the focused row stay as
+    // they are; otherwise as set_rows.
+    void update_rows(const std::vector<std::string>& rows);
 
     std::size_t row_count() const;
     // The selected rows, ascending.
