@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/focusable_text.h"
+#include "platform/window_role.h"
 #include "ui/naming.h"
 #include "ui/notify.h"
 #include "ui/wx_text.h"
@@ -48,6 +49,10 @@ ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& title, Worke
     cancel_ = name(new wxButton(panel, wxID_CANCEL, "Cancel"), "Cancel operation");
     layout->Add(cancel_, 0, wxALIGN_RIGHT | wxALL, 10);
     panel->SetSizer(layout);
+    // Read as the window's own text when it opens, never as the name of the
+    // indicator after it (the toolkit made it that): the first message is
+    // heard with the window.
+    platform::detach_label(message_);
 
     cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_cancel(); });
     Bind(wxEVT_CLOSE_WINDOW, &ProgressDialog::on_close, this);
@@ -118,6 +123,10 @@ void ProgressDialog::take_first_message() {
     message_->SetLabelText(wx(*opened_with_));
     message_->Wrap(PROGRESS_WRAP_WIDTH);
     reliable_name(message_, "Progress update: " + *opened_with_);
+    // Announced now, it is presented as the window appears and heard before
+    // the window's name and its button.
+    wxWeakRef<ProgressDialog> self(this);
+    notify(message_, *opened_with_, [self] { return static_cast<bool>(self); });
 }
 
 void ProgressDialog::show_message(const std::string& message) {

@@ -63,8 +63,8 @@ private:
     };
 
     void show_message(const std::string& message);
-    // Shows the worker's first message as the window's own text when it
-    // comes within a moment, so that it is heard with the window.
+    // Shows and announces the worker's first message when it comes within a
+    // moment, before the window opens, so that it is heard first.
     void take_first_message();
     void on_cancel();
     void on_close(wxCloseEvent& event);

@@ -13,6 +13,8 @@ what Orca spoke and brailled:
 - after OK in Mix settings the row that had the focus is read, with the
   result and no "0 tracks selected";
 - Alt+L is heard with the list's name, "Tracks, Alt+L";
+- the batch's progress window is announced as a dialog, with few words
+  before its first message;
 - a one-file batch ends with its summary spoken and brailled before the
   report window.
 
@@ -146,6 +148,16 @@ def run(session, program):
                        "the batch question spoke of programme information, which a batch does not upload")
     summary = r"^Batch finished\. 1 completed, 0 failed, and 1 output was saved in .+\."
     if session.step("the batch summary", ["Return"], summary, 90, 0):
+        # The progress window: a dialog, whose first message is heard before
+        # it or within about 9 words of its name (3 seconds at Orca's rate).
+        heard = harness.utterances(session.since_mark())
+        opened = next((i for i, u in enumerate(heard) if u.startswith("Batch processing progress dialog")), None)
+        first = next((i for i, u in enumerate(heard) if "Batch file 1 of 1: episode.wav." in u), None)
+        if session.expect(opened is not None and first is not None,
+                          "the progress window was not announced as a dialog with its first message"):
+            between = " ".join(heard[opened:first]).split() if first > opened else []
+            session.expect(len(between) <= 9, f"{len(between)} words came before the first message: {between}")
+        session.expect(not session.spoken("progress frame"), "a progress window was announced as a frame")
         session.expect(session.brailled(r"Batch finished\. 1 completed", seconds=10),
                        "the batch summary was not brailled")
         session.expect(session.spoken(summary, "Batch processing report", seconds=20),
