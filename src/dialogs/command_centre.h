@@ -5,7 +5,6 @@
 // is gone. GUI thread only.
 
 #include <wx/dialog.h>
-#include <wx/timer.h>
 
 #include <vector>
 
@@ -37,8 +36,6 @@ private:
     // The command selected in the list, or nullptr.
     const Command* listed_selection() const;
     void update_run_button();
-    // Announces the number of matches and the selected one.
-    void say_matches();
     // Ends with wxID_OK when an available command is selected.
     void accept();
     void on_key(wxKeyEvent& event);
@@ -50,7 +47,6 @@ private:
     wxListBox* list_ = nullptr;
     wxStaticText* count_ = nullptr;
     wxButton* run_ = nullptr;
-    wxTimer typing_pause_;
 };
 
 }  // namespace tarnwick

@@ -58,8 +58,9 @@ std::string tracks_removed_message(std::size_t count) {
     return "Removed " + counted(count, "track", "tracks") + ".";
 }
 
-std::string tracks_selected_message(std::size_t selected) {
-    return counted(selected, "track", "tracks") + " selected.";
+std::string track_focus_message(const Track& track, std::size_t selected) {
+    return track.display_name() + ". " + counted(selected, "track", "tracks") +
+           " selected. Control+Space toggles selection.";
 }
 
 }  // namespace tarnwick

@@ -5,7 +5,6 @@
 
 #include "help/announce_status.h"
 #include "platform/accessibility_events.h"
-#include "platform/announcement_area.h"
 
 namespace tarnwick {
 
@@ -18,11 +17,6 @@ void notify(wxWindow* control, const std::string& message) {
             if (target) platform::raise_announcement_event(target.get(), text);
         },
         false);
-}
-
-void notify(wxWindow* control, const std::string& message, std::function<bool()> still_current) {
-    const platform::AnnouncementCondition condition(std::move(still_current));
-    notify(control, message);
 }
 
 }  // namespace tarnwick

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 class wxWindow;
@@ -11,9 +10,5 @@ namespace tarnwick {
 // focus; when none takes it, raises the accessibility event on `control`,
 // which must already show the message. Never interrupts speech. GUI thread only.
 void notify(wxWindow* control, const std::string& message);
-
-// As notify, for a message that is true only for a moment: when it has to
-// wait for its turn and `still_current` then says false, it is dropped.
-void notify(wxWindow* control, const std::string& message, std::function<bool()> still_current);
 
 }  // namespace tarnwick
