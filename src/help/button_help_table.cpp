@@ -83,13 +83,14 @@ const std::map<std::string, std::string>& button_help_table() {
          "keep "
          "the previous one. This does not start the batch."},
         {"Start batch processing",
-         "Processes every listed file in turn with this tab's settings, whatever is selected. Each "
-         "production "
+         "Processes every listed file with this tab's settings, whatever is selected. Each production "
          "is named after its file. Confirm the upload notice first; the finished files download "
          "automatically.\n\n"
-         "If one file fails, the failure is recorded and later files still run. Cancel stops further files "
-         "from starting. The final report lists the successes, where their files were saved, and the "
-         "failures; read it before you retry anything."},
+         "Files upload one at a time in list order, and Auphonic processes the ones already sent meanwhile, "
+         "at most four at once. If one file fails, the failure is recorded and the others still run. Cancel "
+         "stops the upload and the processing under way and starts nothing new. The final report lists the "
+         "successes in list order, where their files were saved, and the failures; read it before you retry "
+         "anything."},
         {"Browse for multitrack audio files",
          "Adds separate recordings that play together, for example one microphone file for each speaker and "
          "a music file. They must already line up in time, because there is no timeline. Add at least two. "

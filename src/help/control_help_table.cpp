@@ -71,7 +71,7 @@ const std::map<std::string, std::string>& control_help_table() {
          "file."},
         {"Batch files",
          "Each listed file becomes its own production with the Batch preset, processing and output choices. "
-         "The files are processed one after another and are never mixed together.\n\n"
+         "The files are never mixed together.\n\n"
          "Hold Control with the Arrow keys and press Control+Space to select several files. Remove selected "
          "batch files takes entries out of the list without deleting any file. Start batch processing "
          "processes the whole list, whatever is selected."},

@@ -1,7 +1,5 @@
 #include "productions/batch_run.h"
 
-#include <exception>
-
 #include "base/counted_text.h"
 
 namespace tarnwick {
@@ -29,39 +27,6 @@ std::size_t count_entries(const BatchResult& result, const char* key) {
 }
 
 }  // namespace
-
-BatchResult run_batch(AuphonicClient& client, const BatchRequest& request, const CancelFlag& cancel,
-                      const ProgressCallback& update, const std::filesystem::path& output_folder,
-                      std::chrono::milliseconds wait_step, std::chrono::milliseconds outage_tolerance) {
-    BatchResult result;
-    const std::size_t count = request.files.size();
-    for (std::size_t index = 0; index < count; ++index) {
-        if (cancel.is_set()) break;
-        const std::filesystem::path& file = request.files[index];
-        const std::string file_name = file.filename().string();
-        update("Batch file " + std::to_string(index + 1) + " of " + std::to_string(count) + ": " + file_name +
-               ".");
-        const std::string title = file.stem().string();
-        CreateProduction create = [&client, &request, title] {
-            return client.create_single(title, request.preset_uuid, request.algorithms, request.output);
-        };
-        UploadRecordings upload = [&client, file](const std::string& uuid, const ProgressCallback& progress) {
-            client.upload_single(uuid, file, progress);
-        };
-        try {
-            std::optional<ProductionRecord> record = process_one(
-                client, create, upload, cancel, update, output_folder, true, wait_step, outage_tolerance);
-            if (record) result.successes.push_back({file_name, std::move(*record)});
-        } catch (const OperationCancelled&) {
-            // A transfer that the cancel request ended: the file was cut short.
-        } catch (const std::exception& error) {
-            result.failures.push_back({file_name, error.what()});
-            update(file_name + " failed. Continuing with the next file.");
-        }
-    }
-    result.cancelled = cancel.is_set();
-    return result;
-}
 
 std::string format_batch_report(std::size_t requested, const BatchResult& result) {
     std::vector<std::string> lines = {"Batch processing report",

@@ -41,13 +41,22 @@ void check_failed(const ProductionRecord& record, const std::string& status_text
     throw AuphonicError("Production failed with status " + shown + ": " + found->dump() + ".");
 }
 
-// Waits between two status reads; true when the cancel flag ended the wait.
-bool wait_between_polls(const CancelFlag& cancel, std::chrono::milliseconds step) {
-    for (int i = 0; i < POLL_WAIT_STEPS; ++i) {
-        if (cancel.wait_for(step)) return true;
+// Points the client's transfers at a cancel flag for a scope, then restores
+// the flag it had.
+class ClientCancelScope {
+public:
+    ClientCancelScope(AuphonicClient& client, const CancelFlag& cancel)
+        : client_(client), before_(client.cancel_flag()) {
+        client.set_cancel_flag(&cancel);
     }
-    return false;
-}
+    ~ClientCancelScope() { client_.set_cancel_flag(before_); }
+    ClientCancelScope(const ClientCancelScope&) = delete;
+    ClientCancelScope& operator=(const ClientCancelScope&) = delete;
+
+private:
+    AuphonicClient& client_;
+    const CancelFlag* before_;
+};
 
 // The operating system's words for a failure, without the library's prefix,
 // as a sentence.
@@ -67,21 +76,12 @@ std::string production_status_text(const ProductionRecord& record) {
     return status.empty() ? "Processing" : status;
 }
 
-std::optional<ProductionRecord> process_one(AuphonicClient& client, const CreateProduction& create,
-                                            const UploadRecordings& upload, const CancelFlag& cancel,
-                                            const ProgressCallback& update,
-                                            const std::filesystem::path& output_folder, bool download_outputs,
-                                            std::chrono::milliseconds wait_step,
-                                            std::chrono::milliseconds outage_tolerance) {
-    // The cancel flag reaches into the client's transfers for this run only.
-    struct CancelScope {
-        AuphonicClient& client;
-        const CancelFlag* before;
-        ~CancelScope() { client.set_cancel_flag(before); }
-    } cancel_scope{client, client.cancel_flag()};
-    client.set_cancel_flag(&cancel);
-
-    update("Creating the Auphonic production.");
+std::optional<StartedProduction> create_and_start(AuphonicClient& client, const CreateProduction& create,
+                                                  const UploadRecordings& upload, const CancelFlag& cancel,
+                                                  const ProgressCallback& update,
+                                                  const ProgressCallback& steps) {
+    ClientCancelScope cancel_scope(client, cancel);
+    steps("Creating the Auphonic production.");
     ProductionRecord created;
     try {
         created = create();
@@ -106,15 +106,51 @@ std::optional<ProductionRecord> process_one(AuphonicClient& client, const Create
     }
     if (cancel.is_set()) return std::nullopt;
 
-    update("Upload complete. Starting processing.");
-    std::optional<ProductionRecord> record = client.start_or_confirm(uuid);
-    if (record) {
-        update("Auphonic had already started this production. Current status: " +
-               production_status_text(*record) + ".");
+    steps("Upload complete. Starting processing.");
+    StartedProduction started{uuid, client.start_or_confirm(uuid)};
+    if (started.record) {
+        steps("Auphonic had already started this production. Current status: " +
+              production_status_text(*started.record) + ".");
     }
+    return started;
+}
 
-    // Start of the current run of failed status reads, if any.
-    std::optional<std::chrono::steady_clock::time_point> outage_began;
+bool wait_between_polls(const CancelFlag& cancel, std::chrono::milliseconds step) {
+    for (int i = 0; i < POLL_WAIT_STEPS; ++i) {
+        if (cancel.wait_for(step)) return true;
+    }
+    return false;
+}
+
+bool production_done(const ProductionRecord& record) {
+    const std::string status = production_status_text(record);
+    check_failed(record, status);
+    return is_done(record, status);
+}
+
+OutageClock::Verdict OutageClock::failed(std::chrono::steady_clock::time_point now) {
+    if (!began_) {
+        began_ = now;
+        return Verdict::began;
+    }
+    return now - *began_ >= tolerance_ ? Verdict::too_long : Verdict::goes_on;
+}
+
+std::optional<ProductionRecord> process_one(AuphonicClient& client, const CreateProduction& create,
+                                            const UploadRecordings& upload, const CancelFlag& cancel,
+                                            const ProgressCallback& update,
+                                            const std::filesystem::path& output_folder, bool download_outputs,
+                                            std::chrono::milliseconds wait_step,
+                                            std::chrono::milliseconds outage_tolerance) {
+    // The cancel flag reaches into the client's transfers for this run only.
+    ClientCancelScope cancel_scope(client, cancel);
+    std::optional<StartedProduction> started =
+        create_and_start(client, create, upload, cancel, update, update);
+    if (!started) return std::nullopt;
+    const std::string uuid = started->uuid;
+    std::optional<ProductionRecord> record = std::move(started->record);
+
+    OutageClock outage(outage_tolerance);
     for (;;) {
         if (cancel.is_set()) {
             update("Stopping the Auphonic production.");
@@ -124,25 +160,19 @@ std::optional<ProductionRecord> process_one(AuphonicClient& client, const Create
         if (!record) {
             try {
                 record = client.production(uuid);
-                outage_began.reset();
+                outage.succeeded();
             } catch (const ServiceUnavailable&) {
                 // The production goes on at the service while the connection
                 // is down; losing it now would lose its automatic download.
-                const auto now = std::chrono::steady_clock::now();
-                if (!outage_began) {
-                    outage_began = now;
-                    update(UNREACHABLE_MESSAGE);
-                } else if (now - *outage_began >= outage_tolerance) {
-                    throw;
-                }
+                const OutageClock::Verdict verdict = outage.failed();
+                if (verdict == OutageClock::Verdict::too_long) throw;
+                if (verdict == OutageClock::Verdict::began) update(UNREACHABLE_MESSAGE);
                 wait_between_polls(cancel, wait_step);
                 continue;
             }
         }
-        const std::string status = production_status_text(*record);
-        update("Auphonic status: " + status + ".");
-        check_failed(*record, status);
-        if (is_done(*record, status)) {
+        update("Auphonic status: " + production_status_text(*record) + ".");
+        if (production_done(*record)) {
             if (!download_outputs) return record;
             return download_completed_outputs(client, std::move(*record), output_folder, update, &cancel);
         }

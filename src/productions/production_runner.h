@@ -40,6 +40,54 @@ using UploadRecordings = std::function<void(const std::string& uuid, const Progr
 // `Worker`, spelled without the toolkit).
 using ProductionWorker = std::function<std::any(const CancelFlag& cancel, const ProgressCallback& update)>;
 
+// A production that processing was asked to start: its identifier and, when
+// the service had already started it, the record the service returned.
+struct StartedProduction {
+    std::string uuid;
+    std::optional<ProductionRecord> record;
+};
+
+// The first half of process_one: creates the production, gives it the default
+// output when it has none, uploads its recordings and starts processing (or
+// finds it started). The default output's sentence and the upload's progress
+// go to `update`; "Creating...", "Upload complete..." and "had already
+// started" go to `steps`. Returns nothing when `cancel` cut it short before
+// the start: the production stays on the service, not started. `cancel` also
+// ends `client`'s transfers here (AuphonicClient::set_cancel_flag). Throws the
+// error of the step that failed. Worker thread.
+std::optional<StartedProduction> create_and_start(AuphonicClient& client, const CreateProduction& create,
+                                                  const UploadRecordings& upload, const CancelFlag& cancel,
+                                                  const ProgressCallback& update,
+                                                  const ProgressCallback& steps);
+
+// Waits the time between two status reads, POLL_WAIT_STEPS times `step` on
+// `cancel`; true when the flag ended the wait.
+bool wait_between_polls(const CancelFlag& cancel, std::chrono::milliseconds step);
+
+// True when the service reports `record` done. Throws the production's own
+// AuphonicError (its `error_message`, or "Production failed with status
+// {status}.") when the service reports it failed.
+bool production_done(const ProductionRecord& record);
+
+// The outage rule of status reads: reads that fail for a passing reason
+// (ServiceUnavailable) are forgiven until `tolerance` has passed since the
+// first of them; a successful read ends the outage.
+class OutageClock {
+public:
+    enum class Verdict { began, goes_on, too_long };
+
+    explicit OutageClock(std::chrono::milliseconds tolerance) : tolerance_(tolerance) {}
+
+    // A read failed now: the first failure of an outage, a later one within
+    // the tolerance, or one after it.
+    Verdict failed(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+    void succeeded() { began_.reset(); }
+
+private:
+    std::chrono::milliseconds tolerance_;
+    std::optional<std::chrono::steady_clock::time_point> began_;
+};
+
 // Runs one production from creation to its downloaded outputs. Returns the
 // finished record (with `_local_downloads` and `_download_failures` when
 // `download_outputs`), or nothing when it stopped because `cancel` was set:

@@ -6,6 +6,7 @@
 #include <any>
 
 #include "productions/batch_files.h"
+#include "productions/batch_pipeline.h"
 #include "productions/batch_run.h"
 #include "productions/output_formats.h"
 #include "sections/input_folder.h"
@@ -20,11 +21,6 @@
 #include "ui/session.h"
 
 namespace tarnwick {
-
-namespace {
-
-
-}  // namespace
 
 BatchPage::BatchPage(wxWindow* parent, SectionHost& host) : Section(parent, host, SectionKind::batch) {
     presets_ = add_preset_area(PresetSection::batch, [this] {
@@ -126,21 +122,30 @@ void BatchPage::on_start_batch() {
     }
     const std::shared_ptr<AuphonicClient> service = host.client_or_report();
     if (!service) return;
+    // Status reads and downloads run beside the uploads, on a client of their own.
+    const std::shared_ptr<AuphonicClient> status_service = host.client_or_report();
+    if (!status_service) return;
 
     // Everything the worker reads is copied here, on the GUI thread.
     BatchRequest request{choices_.files, preset->uuid, choices_.algorithms, choices_.output};
     const std::size_t requested = request.files.size();
     const Session& session = host.session();
     const std::filesystem::path output_folder = session.output_folder;
-    const auto wait_step = session.poll_wait_step;
-    Worker worker = [service, request = std::move(request), output_folder, wait_step](
-                        const CancelFlag& cancel, const ProgressUpdate& update) -> std::any {
-        return run_batch(*service, request, cancel, update, output_folder, wait_step);
+    BatchOptions options;
+    options.wait_step = session.poll_wait_step;
+    // The dialog's state line, known once the dialog exists and before the worker starts.
+    auto show_state = std::make_shared<ProgressUpdate>();
+    Worker worker = [service, status_service, request = std::move(request), output_folder, options,
+                     show_state](const CancelFlag& cancel, const ProgressUpdate& update) -> std::any {
+        BatchOptions with_state = options;
+        with_state.show_state = *show_state;
+        return run_batch(*service, *status_service, request, cancel, update, output_folder, with_state);
     };
     std::exception_ptr error;
     std::any result;
     {
         ProgressDialog dialog(&host.window(), "Batch processing progress", std::move(worker));
+        *show_state = dialog.state_line();
         dialog.run();
         error = dialog.error();
         result = dialog.result();

@@ -42,6 +42,9 @@ ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& title, Worke
     message_ = name(new wxStaticText(panel, wxID_ANY, "Starting."), "Progress update");
     message_->Wrap(PROGRESS_WRAP_WIDTH);
     layout->Add(message_, 1, wxEXPAND | wxALL, 10);
+    overview_ = name(new wxStaticText(panel, wxID_ANY, wxString()), "Progress overview");
+    overview_->Hide();
+    layout->Add(overview_, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     gauge_ = name(new wxGauge(panel, wxID_ANY, 100), "Progress indicator");
     layout->Add(gauge_, 0, wxEXPAND | wxALL, 10);
     cancel_ = name(new wxButton(panel, wxID_CANCEL, "Cancel"), "Cancel operation");
@@ -96,6 +99,25 @@ void ProgressDialog::update(const std::string& message) {
     wxTheApp->CallAfter([self, message] {
         if (self) self->show_message(message);
     });
+}
+
+ProgressUpdate ProgressDialog::state_line() {
+    wxWeakRef<ProgressDialog> self(this);
+    return [self](const std::string& text) {
+        wxTheApp->CallAfter([self, text] {
+            if (self) self->show_overview(text);
+        });
+    };
+}
+
+void ProgressDialog::show_overview(const std::string& text) {
+    // Every change is an event for the screen reader to sift; a repeat is none.
+    if (overview_->IsShown() && overview_->GetLabelText() == wx(text)) return;
+    overview_->SetLabelText(wx(text));
+    overview_->Wrap(PROGRESS_WRAP_WIDTH);
+    reliable_name(overview_, "Progress overview: " + text);
+    overview_->Show();
+    overview_->GetParent()->Layout();
 }
 
 void ProgressDialog::show_message(const std::string& message) {

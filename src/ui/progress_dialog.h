@@ -38,12 +38,17 @@ public:
 
     // Queues a message for display; any thread.
     void update(const std::string& message);
+    // A function, for any thread, that sets the overview line below the
+    // message (a summary to review, never announced); the line appears with
+    // its first text. Valid for the dialog's life.
+    ProgressUpdate state_line();
 
     bool cancel_requested() const { return state_->cancel_event.is_set(); }
     const std::any& result() const { return state_->result; }
     std::exception_ptr error() const { return state_->error; }
 
     wxStaticText* message_text() const { return message_; }
+    wxStaticText* overview_text() const { return overview_; }
     wxButton* cancel_button() const { return cancel_; }
 
 private:
@@ -55,6 +60,7 @@ private:
     };
 
     void show_message(const std::string& message);
+    void show_overview(const std::string& text);
     void on_cancel();
     void on_close(wxCloseEvent& event);
     void finish();
@@ -62,6 +68,7 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
     Worker worker_;
     wxStaticText* message_ = nullptr;
+    wxStaticText* overview_ = nullptr;
     wxGauge* gauge_ = nullptr;
     wxButton* cancel_ = nullptr;
     wxTimer pulse_timer_;

@@ -125,6 +125,33 @@ TEST_F(ProgressDialogTest, MessagesAreShownAndAnnouncedInOrderBeforeTheDialogClo
     EXPECT_EQ(frame->status_message(), "Ready.");
 }
 
+// The overview line appears with its first text, shows the latest one for
+// review and is never announced; the messages still are.
+TEST_F(ProgressDialogTest, TheOverviewLineShowsTheLatestTextWithoutAnnouncingIt) {
+    auto overview = std::make_shared<ProgressUpdate>();
+    std::string shown;
+    bool visible = false;
+    ProgressDialog dialog(frame, "Batch processing progress",
+                          [&, overview](const CancelFlag&, const ProgressUpdate& update) {
+                              update("Batch file 1 of 2: a.wav.");
+                              (*overview)("Uploading a.wav, file 1 of 2. 0 files processing at Auphonic.");
+                              (*overview)("No file is uploading. 1 file processing at Auphonic.");
+                              wxTheApp->CallAfter([&] {
+                                  wxStaticText* line = open_progress_dialog()->overview_text();
+                                  shown = line->GetLabel().utf8_string();
+                                  visible = line->IsShown();
+                              });
+                              return std::any();
+                          });
+    const bool hidden_at_first = !dialog.overview_text()->IsShown();
+    *overview = dialog.state_line();
+    dialog.run();
+    EXPECT_TRUE(hidden_at_first);
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(shown, "No file is uploading. 1 file processing at Auphonic.");
+    EXPECT_EQ(reader.spoken(), (std::vector<std::string>{"Batch file 1 of 2: a.wav."}));
+}
+
 TEST_F(ProgressDialogTest, CancelPressedTwiceActsOnceAndDropsTheResult) {
     bool success_called = false;
     bool button_enabled_after = true;

@@ -162,6 +162,12 @@ struct FakeAuphonic::Impl {
     std::uint64_t output_size = 1000;
     std::string output_content;  // served instead of pattern bytes when not empty
     bool withhold_downloads = false;
+    std::chrono::milliseconds processing_time{0};
+    std::map<std::string, std::chrono::steady_clock::time_point> started_at;  // by uuid
+    std::map<std::string, std::string> processing_failures;                   // by input file
+    std::set<std::string> held;                                               // input files
+    std::optional<std::chrono::steady_clock::time_point> outage_until;
+    std::vector<std::string> stopped;
 
     std::optional<Fault> take_fault(const std::string& method, const std::string& path) {
         std::lock_guard lock(mutex);
@@ -226,6 +232,34 @@ struct FakeAuphonic::Impl {
             file["download_url"] = "https://127.0.0.1:" + std::to_string(port) + "/download/" +
                                    record["uuid"].get<std::string>() + "/" +
                                    file["filename"].get<std::string>();
+        }
+    }
+
+    // A look at a started production (Waiting or Audio Processing): by
+    // default each look moves it one step on. Called with the lock held.
+    void advance(json& record) {
+        const std::string input =
+            record["input_file"].is_string() ? record["input_file"].get<std::string>() : "";
+        auto processing = [&record] {
+            record["status"] = 4;
+            record["status_string"] = "Audio Processing";
+        };
+        bool done = record.value("status", 9) == 4;
+        if (processing_time.count() > 0) {
+            const auto started = started_at.find(record["uuid"].get<std::string>());
+            done = started == started_at.end() ||
+                   std::chrono::steady_clock::now() - started->second >= processing_time;
+        }
+        if (auto failure = processing_failures.find(input); failure != processing_failures.end()) {
+            record["status"] = 2;
+            record["status_string"] = "Error";
+            record["error_message"] = failure->second;
+        } else if (held.count(input) > 0 || !done) {
+            processing();
+        } else {
+            record["status"] = 3;
+            record["status_string"] = "Done";
+            publish_outputs(record);
         }
     }
 
@@ -314,16 +348,8 @@ struct FakeAuphonic::Impl {
                 }
             }
             if (match[1] == "GET") {
-                // Each look at a started production moves it one step on.
                 const int status = record.value("status", 9);
-                if (status == 1) {
-                    record["status"] = 4;
-                    record["status_string"] = "Audio Processing";
-                } else if (status == 4) {
-                    record["status"] = 3;
-                    record["status_string"] = "Done";
-                    publish_outputs(record);
-                }
+                if (status == 1 || status == 4) advance(record);
             }
             return send(200, {{"data", record}});
         }
@@ -365,9 +391,11 @@ struct FakeAuphonic::Impl {
                 }
                 record["status"] = 1;
                 record["status_string"] = "Waiting";
+                started_at[record["uuid"].get<std::string>()] = std::chrono::steady_clock::now();
                 return send(200, {{"data", record}});
             }
             if (action == "stop") {
+                stopped.push_back(record["uuid"].get<std::string>());
                 record["status"] = 9;
                 record["status_string"] = "Incomplete";
                 return send(200, {{"data", record}});
@@ -481,6 +509,7 @@ struct FakeAuphonic::Impl {
         recorded.target = req.target;
         recorded.tls = tls;
         recorded.remote_port = req.remote_port;
+        recorded.arrived = std::chrono::steady_clock::now();
         for (const auto& [name, value] : req.headers) recorded.headers.emplace(header_key(name), value);
         return recorded;
     }
@@ -538,6 +567,7 @@ struct FakeAuphonic::Impl {
         const bool api = path.rfind("/api/", 0) == 0;
         auto fault = take_fault(req.method, path);
         const bool finished = read_body(req, reader, recorded, fault);
+        recorded.body_read = std::chrono::steady_clock::now();
         {
             std::lock_guard lock(mutex);
             requests.push_back(recorded);
@@ -571,6 +601,13 @@ struct FakeAuphonic::Impl {
         if (fault && fault->kind == Fault::Kind::Stall) sleep_unless_stopping(fault->delay);
         if (!api) return serve_download(path, res, fault, req);
         std::lock_guard lock(mutex);
+        if (outage_until && std::chrono::steady_clock::now() < *outage_until) {
+            res.status = 503;
+            res.set_content(
+                json{{"error_message", "Service temporarily unavailable."}, {"status_code", 503}}.dump(),
+                "application/json");
+            return;
+        }
         serve_api(req.method, path.substr(5), recorded.body, recorded, res);
     }
 
@@ -584,6 +621,9 @@ struct FakeAuphonic::Impl {
         server.Post(".*",
                     [this, tls](const httplib::Request& req, httplib::Response& res,
                                 const httplib::ContentReader& reader) { handle(req, res, &reader, tls); });
+        // Without it, a reply written in two pieces waits for the client's
+        // delayed acknowledgement: some 40 ms on every request.
+        server.set_tcp_nodelay(true);
         server.set_keep_alive_max_count(10000);
         server.set_keep_alive_timeout(30);
         server.set_read_timeout(30);
@@ -744,6 +784,35 @@ void FakeAuphonic::withhold_downloads(bool withhold) {
 void FakeAuphonic::set_throttle(std::uint64_t bytes_per_second) {
     std::lock_guard lock(impl_->mutex);
     impl_->throttle = bytes_per_second;
+}
+
+void FakeAuphonic::set_processing_time(std::chrono::milliseconds time) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->processing_time = time;
+}
+
+void FakeAuphonic::fail_processing(const std::string& input_file, const std::string& message) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->processing_failures[input_file] = message;
+}
+
+void FakeAuphonic::hold_processing(const std::string& input_file, bool hold) {
+    std::lock_guard lock(impl_->mutex);
+    if (hold) {
+        impl_->held.insert(input_file);
+    } else {
+        impl_->held.erase(input_file);
+    }
+}
+
+void FakeAuphonic::set_outage(std::chrono::milliseconds length) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->outage_until = std::chrono::steady_clock::now() + length;
+}
+
+std::vector<std::string> FakeAuphonic::stopped_productions() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->stopped;
 }
 
 std::string FakeAuphonic::pattern_content(const std::string& filename, std::uint64_t size) {

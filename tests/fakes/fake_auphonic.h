@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,9 @@ struct RecordedRequest {
     std::vector<RecordedPart> parts;
     bool tls = true;
     int remote_port = 0;
+    // When the request's headers had arrived and when its body was read.
+    std::chrono::steady_clock::time_point arrived;
+    std::chrono::steady_clock::time_point body_read;
 
     std::string header(const std::string& name) const;
     bool has_header(const std::string& name) const;
@@ -127,6 +131,22 @@ public:
     // Reads upload bodies and sends downloads at no more than this many bytes
     // a second, as a slow home connection would; 0 (the default) is full speed.
     void set_throttle(std::uint64_t bytes_per_second);
+
+    // Processing of started productions. By default each look at one moves
+    // it a step on (waiting, processing, done). With a processing time, each
+    // is done once that long has passed since its start and processing
+    // before; zero restores the default.
+    void set_processing_time(std::chrono::milliseconds time);
+    // A started production whose input file is named `input_file` reports an
+    // error with `message` at its next look.
+    void fail_processing(const std::string& input_file, const std::string& message);
+    // While held, a started production whose input file is named
+    // `input_file` stays processing.
+    void hold_processing(const std::string& input_file, bool hold);
+    // Every API request is answered 503 for `length` from now; zero ends an outage.
+    void set_outage(std::chrono::milliseconds length);
+    // The productions that received a stop request, in the order received.
+    std::vector<std::string> stopped_productions() const;
 
     // The bytes served for an output file of this name and size.
     static std::string pattern_content(const std::string& filename, std::uint64_t size);

@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 
+#include "productions/batch_pipeline.h"
 #include "service/client_fixture.h"
 #include "support/files.h"
 
@@ -25,9 +27,10 @@ using namespace std::chrono_literals;
 
 constexpr auto FAST_WAIT = 5ms;
 
-// Progress messages of a run; an action can be hooked to a message, as a user
-// pressing Cancel then or the service misbehaving from then on. Hooks run on
-// the reporting thread before the worker goes on, and each runs once.
+// Progress messages of a run; an action can be hooked to the first message
+// that begins with a text, as a user pressing Cancel then or the service
+// misbehaving from then on. Hooks run on the reporting thread before the
+// worker goes on, and each runs once.
 class BatchMessages {
 public:
     void on(const std::string& message, std::function<void()> action) { hooks_[message] = std::move(action); }
@@ -38,7 +41,10 @@ public:
             {
                 std::lock_guard lock(mutex_);
                 messages_.push_back(message);
-                if (auto hook = hooks_.find(message); hook != hooks_.end()) {
+                const auto hook = std::find_if(hooks_.begin(), hooks_.end(), [&message](const auto& entry) {
+                    return message.starts_with(entry.first);
+                });
+                if (hook != hooks_.end()) {
                     action = std::move(hook->second);
                     hooks_.erase(hook);
                 }
@@ -65,17 +71,35 @@ private:
 class BatchRunTest : public ClientTest {
 protected:
     BatchRunTest() {
-        client = make_client();
+        uploads = make_client();
+        statuses = make_client();
         service.set_presets(json::array(
             {{{"preset_name", "Talk"}, {"uuid", "preset-talk"}, {"output_files", {{{"format", "mp3"}}}}}}));
         request.preset_uuid = "preset-talk";
         for (const char* name : {"alpha.wav", "beta.wav", "gamma.wav"}) {
             request.files.push_back(write_file(name, std::string(3000, 'a')));
         }
+        // Each message reaches the test at once, on the thread that gave it.
+        options.wait_step = FAST_WAIT;
+        options.announcement_gap = 0ms;
     }
 
-    BatchResult run() {
-        return run_batch(*client, request, cancel, messages.callback(), outputs_folder, FAST_WAIT);
+    // Replaces the files with recordings of these names.
+    void use_files(const std::vector<std::string>& names) {
+        request.files.clear();
+        for (const auto& name : names) request.files.push_back(write_file(name, std::string(3000, 'a')));
+    }
+
+    BatchResult run() { return run_with(cancel, messages); }
+
+    // A run with its own cancel flag and messages; the state lines go to `states`.
+    BatchResult run_with(const CancelFlag& flag, BatchMessages& seen) {
+        BatchOptions with_states = options;
+        with_states.show_state = [this, lines = states.callback()](const std::string& line) {
+            if (on_each_state) on_each_state(line);
+            lines(line);
+        };
+        return run_batch(*uploads, *statuses, request, flag, seen.callback(), outputs_folder, with_states);
     }
 
     // The production created last; the fake numbers none, so it is the newest.
@@ -93,12 +117,47 @@ protected:
         return titles;
     }
 
-    std::unique_ptr<AuphonicClient> client;
+    std::vector<std::string> titles_of(const std::vector<std::string>& uuids) const {
+        std::vector<std::string> titles;
+        for (const auto& uuid : uuids) titles.push_back(service.production(uuid)["metadata"]["title"]);
+        return titles;
+    }
+
+    // Productions started and not yet done or stopped at the service.
+    std::size_t processing_at_service() const {
+        std::size_t count = 0;
+        for (const auto& uuid : service.production_uuids()) {
+            const int status = service.production(uuid).value("status", 9);
+            count += status == 1 || status == 4;
+        }
+        return count;
+    }
+
+    std::set<std::string> saved_files() const {
+        std::set<std::string> names;
+        if (!std::filesystem::exists(outputs_folder)) return names;
+        for (const auto& entry : std::filesystem::directory_iterator(outputs_folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    std::unique_ptr<AuphonicClient> uploads;
+    std::unique_ptr<AuphonicClient> statuses;
     BatchRequest request;
+    BatchOptions options;
     CancelFlag cancel;
     BatchMessages messages;
+    // The state lines of the run; `on_each_state` sees each first.
+    BatchMessages states;
+    std::function<void(const std::string&)> on_each_state;
     std::filesystem::path outputs_folder = dir / "outputs";
 };
+
+// Where `message` stands among `all`, or -1.
+long position_of(const std::vector<std::string>& all, const std::string& message) {
+    const auto found = std::find(all.begin(), all.end(), message);
+    return found == all.end() ? -1 : static_cast<long>(found - all.begin());
+}
 
 std::vector<std::string> names_of(const BatchResult& result) {
     std::vector<std::string> names;
@@ -131,6 +190,16 @@ TEST_F(BatchRunTest, EveryFileBecomesItsOwnProductionTitledAfterItsFile) {
     const auto all = messages.messages();
     EXPECT_EQ(all.front(), "Batch file 1 of 4: alpha.wav.");
     EXPECT_THAT(all, Contains("Batch file 4 of 4: talk.final.mp3."));
+    // Each file's events in their order; status reads are not spoken.
+    for (const std::string name : {"alpha.wav", "beta.wav", "gamma.wav", "talk.final.mp3"}) {
+        SCOPED_TRACE(name);
+        const long processing = position_of(all, name + " is processing at Auphonic.");
+        const long finished = position_of(all, name + " finished; 1 output saved.");
+        EXPECT_GE(processing, 0);
+        EXPECT_GT(finished, processing);
+    }
+    EXPECT_THAT(all, Not(Contains(::testing::StartsWith("Auphonic status"))));
+    EXPECT_EQ(states.messages().back(), "No file is uploading. 0 files processing at Auphonic.");
 }
 
 TEST_F(BatchRunTest, WithoutAPresetEachProductionCarriesOnlyTheBatchSettings) {
@@ -173,7 +242,7 @@ TEST_F(BatchRunTest, AFailingFileNeverStopsTheOthers) {
                             Fault::reset_after(500));
          },
          "Network request failed"},
-        {"production error", "Upload complete. Starting processing.",
+        {"production error", "Uploading beta.wav.",
          [this] {
              const std::string id = newest_production();
              service.script("GET", "production/" + id + ".json",
@@ -200,19 +269,20 @@ TEST_F(BatchRunTest, AFailingFileNeverStopsTheOthers) {
             }
         });
 
-        const BatchResult result =
-            run_batch(*client, request, cancel, seen.callback(), outputs_folder, FAST_WAIT);
+        const BatchResult result = run_with(cancel, seen);
 
         EXPECT_FALSE(result.cancelled);
         EXPECT_THAT(names_of(result), ElementsAre("alpha.wav", "gamma.wav"));
         ASSERT_EQ(result.failures.size(), 1u);
         EXPECT_EQ(result.failures[0].file_name, "beta.wav");
         EXPECT_THAT(result.failures[0].error, HasSubstr(c.error_part));
+        std::string reason = result.failures[0].error;
+        if (reason.ends_with('.')) reason.pop_back();
         const auto all = seen.messages();
-        const auto failed =
-            std::find(all.begin(), all.end(), "beta.wav failed. Continuing with the next file.");
-        ASSERT_NE(failed, all.end());
-        EXPECT_EQ(*std::next(failed), "Batch file 3 of 3: gamma.wav.");
+        EXPECT_EQ(std::count(all.begin(), all.end(),
+                             "beta.wav failed: " + reason + ". Continuing with the others."),
+                  1);
+        EXPECT_THAT(all, Contains("gamma.wav finished; 1 output saved."));
 
         const std::string report = format_batch_report(3, result);
         EXPECT_THAT(report, HasSubstr("Completed: 2\nFailed: 1\nCancelled: No"));
@@ -220,52 +290,84 @@ TEST_F(BatchRunTest, AFailingFileNeverStopsTheOthers) {
     }
 }
 
-TEST_F(BatchRunTest, CancelStopsTheRunAndLeavesLaterFilesUnstarted) {
+// Every production is held processing at the service until a case lets it go.
+TEST_F(BatchRunTest, CancelStopsWhatProcessesStartsNothingNewAndLetsADownloadFinish) {
     struct Case {
         std::string name;
+        std::vector<std::string> files;
+        // The message, or state line, on which the user presses Cancel.
         std::string cancel_on;
+        bool on_state_line;
         std::vector<std::string> completed;
-        std::size_t created;
-        bool stopped;  // the second production was stopped on the service
+        std::vector<std::string> created;
+        std::vector<std::string> stopped;
+        // The state line on which alpha is let go, if any.
+        std::string let_alpha_go_on;
     };
     const std::vector<Case> cases = {
-        // The first file's last step: the run ends before the second starts.
-        {"between files", "Downloading completed output alpha.mp3.", {"alpha.wav"}, 1, false},
-        {"second created", "Batch file 2 of 3: beta.wav.", {"alpha.wav"}, 2, false},
-        {"second uploading", "Uploading beta.wav.", {"alpha.wav"}, 2, false},
-        {"second processing", "", {"alpha.wav"}, 2, true},
+        {"while the third uploads with two processing",
+         {"alpha.wav", "beta.wav", "gamma.wav", "delta.wav"},
+         "Uploading gamma.wav.",
+         false,
+         {},
+         {"alpha", "beta", "gamma"},
+         {"alpha", "beta"},
+         ""},
+        {"while the second is created",
+         {"alpha.wav", "beta.wav", "gamma.wav"},
+         "Batch file 2 of 3: beta.wav.",
+         false,
+         {},
+         {"alpha", "beta"},
+         {"alpha"},
+         ""},
+        // alpha is let go once beta processes too; its download has begun when Cancel comes.
+        {"while a download runs",
+         {"alpha.wav", "beta.wav"},
+         "No file is uploading. 1 file processing at Auphonic. Downloading the outputs of alpha.wav.",
+         true,
+         {"alpha.wav"},
+         {"alpha", "beta"},
+         {"beta"},
+         "No file is uploading. 2 files processing at Auphonic."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        use_files(c.files);
+        for (const auto& file : c.files) service.hold_processing(file, true);
         CancelFlag flag;
         BatchMessages seen;
-        if (c.cancel_on.empty()) {
-            // The second file's first status read.
-            seen.on("Batch file 2 of 3: beta.wav.",
-                    [&] { seen.on("Auphonic status: Audio Processing.", [&] { flag.set(); }); });
-        } else {
-            seen.on(c.cancel_on, [&] { flag.set(); });
-        }
+        (c.on_state_line ? states : seen).on(c.cancel_on, [&] { flag.set(); });
+        if (!c.let_alpha_go_on.empty())
+            states.on(c.let_alpha_go_on, [this] { service.hold_processing("alpha.wav", false); });
         const std::size_t before = service.production_uuids().size();
+        const std::size_t stops_before = service.stopped_productions().size();
         service.clear_requests();
 
-        const BatchResult result =
-            run_batch(*client, request, flag, seen.callback(), outputs_folder, FAST_WAIT);
+        const BatchResult result = run_with(flag, seen);
 
         EXPECT_TRUE(result.cancelled);
-        EXPECT_THAT(names_of(result), ElementsAre("alpha.wav"));
+        EXPECT_EQ(names_of(result), c.completed);
         EXPECT_TRUE(result.failures.empty());
-        EXPECT_EQ(service.production_uuids().size() - before, c.created);
-        EXPECT_FALSE(seen.saw("Batch file 3 of 3: gamma.wav."));
-        EXPECT_EQ(seen.saw("Batch file 2 of 3: beta.wav."), c.created == 2);
-        long stops = 0;
-        for (const auto& sent : service.requests()) stops += sent.path.ends_with("/stop.json");
-        EXPECT_EQ(stops, c.stopped ? 1 : 0);
+        const auto uuids = service.production_uuids();
+        EXPECT_EQ(titles_of(std::vector<std::string>(uuids.begin() + static_cast<long>(before), uuids.end())),
+                  c.created);
+        const auto stopped = service.stopped_productions();
+        EXPECT_EQ(titles_of(std::vector<std::string>(stopped.begin() + static_cast<long>(stops_before),
+                                                     stopped.end())),
+                  c.stopped);
+        // Nothing was started after the cancel: every start is a stopped or completed one.
+        long starts = 0;
+        for (const auto& sent : service.requests()) starts += sent.path.ends_with("/start.json");
+        EXPECT_EQ(starts, static_cast<long>(c.stopped.size() + c.completed.size()));
+        for (const auto& success : result.successes) {
+            ASSERT_EQ(success.production["_local_downloads"].size(), 1u);
+            EXPECT_TRUE(success.production["_download_failures"].empty());
+        }
 
-        const std::string report = format_batch_report(3, result);
-        EXPECT_THAT(report, HasSubstr("Requested: 3\nCompleted: 1\nFailed: 0\nCancelled: Yes"));
-        EXPECT_THAT(report, Not(HasSubstr("beta.wav")));
-        EXPECT_THAT(report, Not(HasSubstr("gamma.wav")));
+        const std::string report = format_batch_report(c.files.size(), result);
+        EXPECT_THAT(report, HasSubstr("Requested: " + std::to_string(c.files.size()) + "\nCompleted: " +
+                                      std::to_string(c.completed.size()) + "\nFailed: 0\nCancelled: Yes"));
         EXPECT_THAT(batch_summary(result, outputs_folder), ::testing::StartsWith("Batch cancelled safely. "));
     }
 }
@@ -278,6 +380,125 @@ TEST_F(BatchRunTest, ACancelBeforeTheFirstFileStartsNothing) {
     EXPECT_TRUE(result.failures.empty());
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_TRUE(service.requests().empty());
+}
+
+// The second file fails at its upload, the fourth in processing; alpha is
+// held at the service until gamma has finished, so the files end out of
+// list order.
+TEST_F(BatchRunTest, FailuresAtUploadAndInProcessingLeaveTheOthersCompletedInListOrder) {
+    use_files({"alpha.wav", "beta.wav", "gamma.wav", "delta.wav", "epsilon.wav"});
+    service.fail_processing("delta.wav", "The audio could not be decoded.");
+    service.hold_processing("alpha.wav", true);
+    messages.on("Uploading beta.wav.", [this] {
+        service.script("POST", "production/" + newest_production() + "/upload.json", Fault::reset_after(500));
+    });
+    messages.on("gamma.wav finished; 1 output saved.",
+                [this] { service.hold_processing("alpha.wav", false); });
+
+    const BatchResult result = run();
+
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_THAT(names_of(result), ElementsAre("alpha.wav", "gamma.wav", "epsilon.wav"));
+    ASSERT_EQ(result.failures.size(), 2u);
+    EXPECT_EQ(result.failures[0].file_name, "beta.wav");
+    EXPECT_THAT(result.failures[0].error, HasSubstr("Network request failed"));
+    EXPECT_EQ(result.failures[1].file_name, "delta.wav");
+    EXPECT_EQ(result.failures[1].error, "The audio could not be decoded.");
+    // Each output saved once, under its own name.
+    EXPECT_EQ(saved_files(), (std::set<std::string>{"alpha.mp3", "gamma.mp3", "epsilon.mp3"}));
+
+    const auto all = messages.messages();
+    EXPECT_GT(position_of(all, "alpha.wav finished; 1 output saved."),
+              position_of(all, "gamma.wav finished; 1 output saved."));
+    EXPECT_THAT(all,
+                Contains("delta.wav failed: The audio could not be decoded. Continuing with the others."));
+    EXPECT_THAT(all, Contains(::testing::StartsWith("beta.wav failed: Network request failed")));
+
+    const std::string report = format_batch_report(5, result);
+    EXPECT_THAT(report, HasSubstr("Requested: 5\nCompleted: 3\nFailed: 2\nCancelled: No\n\nCompleted files\n"
+                                  "alpha.wav\nSaved: " +
+                                  (outputs_folder / "alpha.mp3").string() +
+                                  "\ngamma.wav\nSaved: " + (outputs_folder / "gamma.mp3").string() +
+                                  "\nepsilon.wav\nSaved: " + (outputs_folder / "epsilon.mp3").string() +
+                                  "\n\nFailed files\nbeta.wav: "));
+    EXPECT_THAT(report, ::testing::EndsWith("\ndelta.wav: The audio could not be decoded."));
+}
+
+// Six files, all held at the service. Whenever an upload waits, the newest
+// production is let go, so the fifth upload waits for the fourth file and
+// the sixth for the fifth; the others go once the sixth processes.
+TEST_F(BatchRunTest, AtMostFourProductionsWaitAtTheServiceAndTheReportKeepsListOrder) {
+    const std::vector<std::string> files = {"alpha.wav", "beta.wav",    "gamma.wav",
+                                            "delta.wav", "epsilon.wav", "zeta.wav"};
+    use_files(files);
+    for (const auto& file : files) service.hold_processing(file, true);
+    std::size_t most_processing = 0;
+    std::vector<std::size_t> created_while_waiting;
+    std::string waiting_file;
+    on_each_state = [&](const std::string& line) {
+        most_processing = std::max(most_processing, processing_at_service());
+        const std::string waiting = "Waiting for a production to finish before uploading ";
+        if (!line.starts_with(waiting)) return;
+        const std::string file = line.substr(waiting.size(), line.find(',') - waiting.size());
+        if (file == waiting_file) return;  // the same wait, shown again
+        waiting_file = file;
+        const std::size_t created = service.production_uuids().size();
+        created_while_waiting.push_back(created);
+        service.hold_processing(files[created - 1], false);
+    };
+    messages.on("zeta.wav is processing at Auphonic.", [&] {
+        for (const auto& file : files) service.hold_processing(file, false);
+    });
+
+    const BatchResult result = run();
+
+    EXPECT_EQ(most_processing, MAX_WAITING_PRODUCTIONS);
+    EXPECT_EQ(created_while_waiting, (std::vector<std::size_t>{4, 5}));
+    EXPECT_THAT(names_of(result),
+                ElementsAre("alpha.wav", "beta.wav", "gamma.wav", "delta.wav", "epsilon.wav", "zeta.wav"));
+    EXPECT_TRUE(result.failures.empty());
+    const auto all = messages.messages();
+    // delta and epsilon were let go first, and finished first.
+    EXPECT_LT(position_of(all, "delta.wav finished; 1 output saved."),
+              position_of(all, "alpha.wav finished; 1 output saved."));
+    EXPECT_LT(position_of(all, "epsilon.wav finished; 1 output saved."),
+              position_of(all, "alpha.wav finished; 1 output saved."));
+}
+
+// Three productions process when the service goes away: a short outage is
+// ridden out, a long one ends each of them once its tolerance has passed.
+TEST_F(BatchRunTest, AnOutageWhileThreeProcessEndsInTheirCompletionOrBeyondToleranceInTheirFailure) {
+    struct Case {
+        std::string name;
+        std::chrono::milliseconds outage;
+        std::chrono::milliseconds tolerance;
+        std::vector<std::string> completed;
+        std::size_t failed;
+    };
+    const std::vector<Case> cases = {
+        {"short outage", 1s, 10s, {"alpha.wav", "beta.wav", "gamma.wav"}, 0},
+        {"beyond the tolerance", 10s, 100ms, {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& file : request.files) service.hold_processing(file.filename().string(), true);
+        BatchMessages seen;
+        seen.on("gamma.wav is processing at Auphonic.", [&] {
+            service.set_outage(c.outage);
+            for (const auto& file : request.files) service.hold_processing(file.filename().string(), false);
+        });
+        options.outage_tolerance = c.tolerance;
+
+        const BatchResult result = run_with(cancel, seen);
+        service.set_outage(0ms);
+
+        EXPECT_EQ(names_of(result), c.completed);
+        ASSERT_EQ(result.failures.size(), c.failed);
+        for (const auto& failure : result.failures)
+            EXPECT_THAT(failure.error, HasSubstr("temporarily unavailable"));
+        const auto all = seen.messages();
+        EXPECT_EQ(std::count(all.begin(), all.end(), UNREACHABLE_MESSAGE), 1);
+    }
 }
 
 // The texts, from results made by hand.

@@ -1,0 +1,87 @@
+#!/usr/bin/python3
+"""A four-file batch with the real Orca, from the upload question to its summary.
+
+Runs the main window against the local test service (journey_program) under
+a headless Orca (harness.py), adds four recordings to the Batch section from
+the keyboard, starts the batch and reads what Orca spoke and brailled:
+
+- each file's events are spoken once each, in their order: "Batch file {n}
+  of 4: {file}.", "{file} is processing at Auphonic.", "{file} finished; 1
+  output saved."; the files begin in list order;
+- nothing of it comes after "Batch finished. 4 completed...", which is spoken
+  and brailled;
+- the progress window's overview line is never spoken.
+
+Usage: orca_batch_test.py JOURNEY_PROGRAM.
+"""
+import os
+import re
+import sys
+import time
+
+import harness
+from harness import read, utterances, wait_for
+from orca_lists_test import choose_file, recording
+
+FILES = ["take1", "take2", "take3", "take4"]
+SUMMARY = r"Batch finished\. 4 completed, 0 failed, and 4 outputs were saved in .+\."
+
+
+def events(name, number):
+    """What a file's run says, in the order it says it."""
+    return [f"Batch file {number} of 4: {name}.wav.", f"{name}.wav is processing at Auphonic.",
+            f"{name}.wav finished; 1 output saved."]
+
+
+def places(said, sentence):
+    """Where `sentence` stands in what Orca said: (utterance, offset) of each time."""
+    return [(index, match.start()) for index, text in enumerate(said)
+            for match in re.finditer(re.escape(sentence), text)]
+
+
+def run(session, program):
+    work = os.path.join(session.work, "batch")
+    recordings = os.path.join(work, "recordings")
+    os.makedirs(recordings)
+    requests = os.path.join(work, "requests.log")
+    session.start_program([program, requests, work])
+    if not session.wait_main_window():
+        return None
+    wait_for(lambda: "GET /api/presets.json" in read(requests), 20)
+    time.sleep(1)
+
+    session.step("the Batch section", ["ctrl+Next"], "Batch")
+    for count, name in enumerate(FILES, 1):
+        ready = f"{count} files? (is|are) ready for batch processing"
+        choose_file(session, ["alt+b"], "Choose files for batch processing", recording(recordings, name),
+                    f"adding {name}", f"^({ready}|Batch files\\.)")
+    session.step("the upload question", ["alt+g"], "The app will upload 4 batch files")
+
+    session.mark()
+    session.key("Return")
+    if not session.expect(session.spoken(SUMMARY, seconds=120), "the batch summary was not spoken"):
+        return None
+    session.expect(session.brailled(r"Batch finished\. 4 completed", seconds=10),
+                   "the batch summary was not brailled")
+    said = utterances(session.since_mark())
+    summary = min(i for i, text in enumerate(said) if re.search(SUMMARY, text))
+    firsts = []
+    for number, name in enumerate(FILES, 1):
+        order = []
+        for sentence in events(name, number):
+            found = places(said, sentence)
+            session.expect(len(found) == 1, f"\"{sentence}\" was spoken {len(found)} times")
+            order.append(found[0] if found else None)
+        if None in order:
+            continue
+        session.expect(order == sorted(order), f"the events of {name}.wav were spoken out of order: {order}")
+        session.expect(order[-1][0] < summary, f"\"{name}.wav finished\" came after the summary")
+        firsts.append(order[0])
+    session.expect(firsts == sorted(firsts), "the files did not begin in list order")
+    session.expect(not any(re.search(r"files? processing at Auphonic", text) for text in said),
+                   "the overview line was spoken")
+    return "Orca presented the batch"
+
+
+if __name__ == "__main__":
+    sys.exit(harness.main(__file__, __doc__, run))
