@@ -58,6 +58,7 @@ MainFrame::MainFrame(bool auto_start, std::unique_ptr<Prompts> prompts)
     session_.input_folder =
         input_start_folder(load_preferences().value(LAST_INPUT_FOLDER_KEY, nlohmann::ordered_json()));
     session_.api_key = read_saved_key();
+    session_.journal = std::make_shared<Journal>(journal_file());
 
     build_menus();
     build_contents();

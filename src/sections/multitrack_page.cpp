@@ -6,6 +6,7 @@
 
 #include "base/text_trim.h"
 #include "dialogs/track_settings_flows.h"
+#include "productions/journaled_run.h"
 #include "productions/production_runner.h"
 #include "productions/track_edits.h"
 #include "productions/track_list.h"
@@ -230,8 +231,9 @@ void MultitrackPage::on_start_multi(bool skip_preflight) {
         service->upload_multi(uuid, tracks, progress);
     };
     host.run_short("Multitrack production progress",
-                   process_worker(service, std::move(create), std::move(upload), session.output_folder, true,
-                                  session.poll_wait_step),
+                   journaled_worker(session.journal,
+                                    {"", title, "Multitrack", session.output_folder, JournalState::created}, service,
+                                    std::move(create), std::move(upload), true, session.poll_wait_step),
                    [&host](const std::any& result) {
                        host.production_complete(std::any_cast<ProductionRecord>(result));
                    });

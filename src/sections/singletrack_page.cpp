@@ -5,6 +5,7 @@
 #include <wx/textctrl.h>
 
 #include "base/text_trim.h"
+#include "productions/journaled_run.h"
 #include "productions/output_formats.h"
 #include "productions/production_runner.h"
 #include "sections/input_folder.h"
@@ -179,8 +180,9 @@ void SingletrackPage::on_start_single(bool skip_preflight) {
         service->upload_single(uuid, recording, progress);
     };
     host.run_short("Singletrack production progress",
-                   process_worker(service, std::move(create), std::move(upload), session.output_folder, true,
-                                  session.poll_wait_step),
+                   journaled_worker(session.journal,
+                                    {"", title, "Singletrack", session.output_folder, JournalState::created}, service,
+                                    std::move(create), std::move(upload), true, session.poll_wait_step),
                    [&host](const std::any& result) {
                        host.production_complete(std::any_cast<ProductionRecord>(result));
                    });

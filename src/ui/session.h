@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "productions/journal.h"
 #include "service/auphonic_client.h"
 #include "service/preset_record.h"
 
@@ -41,6 +43,10 @@ struct Session {
     // One of the ten waits between status polls of a running production;
     // tests shorten it.
     std::chrono::milliseconds poll_wait_step{1000};
+
+    // The productions started and not finished with, kept across runs of the
+    // program; null keeps nothing (tests that do not look at it).
+    std::shared_ptr<Journal> journal;
 };
 
 }  // namespace tarnwick
