@@ -86,7 +86,18 @@ void MainFrame::on_command_centre() {
     }
     // The command acts as its key would, from where the user was.
     focus.restore();
-    if (action) action();
+    if (!action) return;
+    const int page = notebook_->GetSelection();
+    const wxWeakRef<wxWindow> where(FindFocus());
+    const TextState text = noted_text_state(where.get());
+    const std::size_t answered = prompts_->answered();
+    action();
+    // A command whose last question was declined has done nothing but show
+    // its page: the user goes back to where they were.
+    if (prompts_->answered() != answered && prompts_->last_declined()) {
+        if (notebook_->GetSelection() != page) notebook_->SetSelection(std::size_t(page));
+        _restore_focus(where.get(), text.selection, text.insertion_point);
+    }
 }
 
 }  // namespace tarnwick

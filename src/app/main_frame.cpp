@@ -49,7 +49,7 @@ std::optional<std::string> read_saved_key() {
 
 MainFrame::MainFrame(bool auto_start, std::unique_ptr<Prompts> prompts)
     : wxFrame(nullptr, wxID_ANY, wx(APP_TITLE), wxDefaultPosition, wxSize(850, 740)),
-      prompts_(prompts ? std::move(prompts) : std::make_unique<WxPrompts>()),
+      prompts_(std::make_unique<AnswerWatch>(prompts ? std::move(prompts) : std::make_unique<WxPrompts>())),
       auto_start_(auto_start) {
     SetName(wxString());
     SetHelpText(wxString());
@@ -163,8 +163,8 @@ const std::string& MainFrame::status_message() const {
     return status_area_->status_message();
 }
 
-void MainFrame::production_complete(const nlohmann::json& record) {
-    status_area_->show_production(record);
+void MainFrame::production_complete(const nlohmann::json& record, bool announce) {
+    status_area_->show_production(record, announce);
 }
 
 std::optional<std::any> MainFrame::run_short(const std::string& title, Worker worker,
@@ -255,6 +255,7 @@ void MainFrame::on_about() {
         // The text then names no folder; the box itself still helps.
     }
     ReadingDialog dialog(this, "About Tarnwick", about_text(executable), true);
+    set_context_help_text(dialog.close_button(), "Closes the About information and returns to the app.");
     prompts_->show_modal(dialog);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/answer_watch.h"
 #include "help/command_search.h"
 #include "sections/section.h"
 #include "ui/progress_dialog.h"
@@ -54,7 +55,7 @@ public:
                                       const std::function<void(const std::any&)>& on_success = {},
                                       bool keep_partial = false) override;
     // Shows the record in the status area (StatusArea::show_production).
-    void production_complete(const nlohmann::json& record) override;
+    void production_complete(const nlohmann::json& record, bool announce = true) override;
     void load_all_presets(PresetTarget target = PresetTarget::singletrack,
                           const std::optional<std::string>& select_uuid = std::nullopt,
                           bool startup = false) override;
@@ -116,7 +117,8 @@ private:
     void on_char_hook(wxKeyEvent& event);
     void on_child_focus(wxChildFocusEvent& event);
 
-    std::unique_ptr<Prompts> prompts_;
+    // Counts declined questions for the Command Centre.
+    std::unique_ptr<AnswerWatch> prompts_;
     Session session_;
     wxPanel* panel_ = nullptr;
     wxNotebook* notebook_ = nullptr;

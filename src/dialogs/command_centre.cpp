@@ -6,22 +6,25 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 
 #include "base/counted_text.h"
 #include "platform/accessible_annotation.h"
 #include "ui/naming.h"
+#include "ui/notify.h"
 #include "ui/wx_text.h"
 
 namespace tarnwick {
 
 namespace {
 
-const char* const NO_MATCHES = "No matching commands. Change or clear the search.";
 const char* const INSTRUCTIONS =
-    "Type a command name, shortcut or page. Down Arrow enters the matches.\n"
-    "Enter runs the selected command; Escape cancels. Control+F returns to search.";
+    "Type a command name, shortcut or page. Down Arrow or Enter enters the matches.\n"
+    "Enter there runs the selected command; Escape cancels. Control+F returns to search.";
+// Long enough for the gap between typed letters, short enough to answer a pause.
+constexpr int TYPING_PAUSE_MILLISECONDS = 700;
 
 }  // namespace
 
@@ -64,7 +67,13 @@ CommandCentreDialog::CommandCentreDialog(wxWindow* parent, std::vector<Command> 
     layout->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
     panel->SetSizer(layout);
 
-    search_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { filter(); });
+    search_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        filter();
+        // The result is said once the user stops typing, not for every letter.
+        typing_pause_.StartOnce(TYPING_PAUSE_MILLISECONDS);
+    });
+    typing_pause_.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { say_matches(); });
     list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { update_run_button(); });
     list_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { accept(); });
     run_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { accept(); });
@@ -88,9 +97,19 @@ void CommandCentreDialog::filter() {
     }
 
     count_->SetLabelText(matches_.empty()
-                             ? wxString(NO_MATCHES)
+                             ? wxString(NO_MATCHING_COMMANDS)
                              : wx(counted(matches_.size(), "matching command", "matching commands")));
     update_run_button();
+}
+
+void CommandCentreDialog::say_matches() {
+    const Command* selected = listed_selection();
+    const std::string summary =
+        matches_summary(matches_.size(), selected, selected != nullptr && selected == matches_.front());
+    // Dropped when the search changed again before it could be said.
+    const wxString query = search_->GetValue();
+    wxWeakRef<wxTextCtrl> search(search_);
+    notify(count_, summary, [search, query] { return search && search->GetValue() == query; });
 }
 
 const Command* CommandCentreDialog::listed_selection() const {
@@ -117,12 +136,20 @@ void CommandCentreDialog::on_key(wxKeyEvent& event) {
     wxWindow* focus = FindFocus();
     const bool in_search = focus == search_;
     const bool in_list = focus == list_;
-    if (modifiers == wxMOD_NONE && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && (in_search || in_list)) {
+    const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+    if (modifiers == wxMOD_NONE && enter && in_list) {
         accept();
         return;
     }
-    if (modifiers == wxMOD_NONE && key == WXK_DOWN && in_search) {
-        if (!matches_.empty()) list_->SetFocus();
+    // Enter in the search runs nothing the user has not heard: like Down
+    // Arrow it enters the matches, where the selected one is read.
+    if (modifiers == wxMOD_NONE && (key == WXK_DOWN || enter) && in_search) {
+        typing_pause_.Stop();
+        if (!matches_.empty()) {
+            list_->SetFocus();
+        } else {
+            say_matches();
+        }
         return;
     }
     if (modifiers == wxMOD_CONTROL && (key == 'F' || key == 'f')) {

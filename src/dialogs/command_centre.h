@@ -5,6 +5,7 @@
 // is gone. GUI thread only.
 
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include <vector>
 
@@ -36,6 +37,8 @@ private:
     // The command selected in the list, or nullptr.
     const Command* listed_selection() const;
     void update_run_button();
+    // Announces the number of matches and the selected one.
+    void say_matches();
     // Ends with wxID_OK when an available command is selected.
     void accept();
     void on_key(wxKeyEvent& event);
@@ -47,6 +50,7 @@ private:
     wxListBox* list_ = nullptr;
     wxStaticText* count_ = nullptr;
     wxButton* run_ = nullptr;
+    wxTimer typing_pause_;
 };
 
 }  // namespace tarnwick

@@ -4,6 +4,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include "base/counted_text.h"
 #include "ui/dialog_focus.h"
 #include "ui/labeled_choice.h"
 #include "ui/naming.h"
@@ -34,7 +35,7 @@ wxChoice* helped_choice(wxWindow* parent, wxSizer* sizer, const std::string& lab
 TrackSettingsDialog::TrackSettingsDialog(wxWindow* parent, std::size_t selected_count, const Track& first,
                                          Prompts& prompts)
     : wxDialog(parent, wxID_ANY,
-               wx("Mix settings for " + std::to_string(selected_count) + " selected tracks"),
+               wx("Mix settings for " + counted(selected_count, "selected track", "selected tracks")),
                wxDefaultPosition, wxSize(540, 360), wxDEFAULT_DIALOG_STYLE & ~wxRESIZE_BORDER),
       prompts_(prompts) {
     present_as_dialog(this);

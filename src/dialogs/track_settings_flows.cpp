@@ -1,5 +1,6 @@
 #include "dialogs/track_settings_flows.h"
 
+#include "base/counted_text.h"
 #include "dialogs/final_mix_dialog.h"
 #include "dialogs/group_edit.h"
 #include "dialogs/output_dialog.h"
@@ -41,7 +42,7 @@ std::optional<std::string> edit_track_processing(wxWindow* parent, std::vector<T
     const auto selected = track_rows_of(rows, tracks);
     if (selected.empty()) return std::nullopt;
     const std::string title =
-        "Processing settings for " + std::to_string(selected.size()) + " selected tracks";
+        "Processing settings for " + counted(selected.size(), "selected track", "selected tracks");
     ProcessingDialog dialog(parent, title, processing_copy(tracks[selected.front()]), nullptr, prompts);
     const ProcessingSelection opened = dialog.selection();
     std::vector<std::string> names;
@@ -64,8 +65,10 @@ std::optional<std::string> edit_final_mix(wxWindow* parent, AlgorithmSettings& f
     if (!pending) return std::nullopt;
     OutputDialog output(parent, final_output, prompts, "Final mix output settings");
     const auto chosen = output.values();
-    if (!chosen) return std::nullopt;
     final_mix = std::move(*pending);
+    // Escape on the second window leaves the output alone, not the loudness
+    // the user has just accepted.
+    if (!chosen) return std::string(FINAL_MIX_LOUDNESS_SAVED);
     final_output = chosen->spec;
     return std::string(FINAL_MIX_SAVED);
 }

@@ -35,9 +35,10 @@ std::optional<std::string> edit_track_processing(wxWindow* parent, std::vector<T
                                                  const std::vector<long>& rows, Prompts& prompts);
 
 // "Final mix loudness", then, after its OK, "Final mix output settings".
-// Only when both are accepted are `final_mix` and `final_output` replaced
-// whole; `preset` is the chosen multitrack preset (may be null).
-// "Final mix and output choices saved for this session." when accepted.
+// `final_mix` is replaced whole when the first is accepted, `final_output`
+// when the second is too; `preset` is the chosen multitrack preset (may be
+// null). "Final mix and output choices saved for this session." when both
+// are accepted; FINAL_MIX_LOUDNESS_SAVED when only the first is.
 std::optional<std::string> edit_final_mix(wxWindow* parent, AlgorithmSettings& final_mix,
                                           OutputSpec& final_output, const PresetRecord* preset,
                                           Prompts& prompts);

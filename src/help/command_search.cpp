@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "base/counted_text.h"
 #include "platform/text_fold.h"
 
 namespace tarnwick {
@@ -44,6 +45,16 @@ std::string Command::label() const {
     std::string text =
         name + "; " + (shortcut.empty() ? std::string("No shortcut") : shortcut) + "; " + category;
     if (!enabled) text += "; currently unavailable";
+    return text;
+}
+
+std::string matches_summary(std::size_t count, const Command* selected, bool selected_is_first) {
+    if (count == 0) return NO_MATCHING_COMMANDS;
+    std::string text = counted(count, "matching command", "matching commands") + ".";
+    if (selected != nullptr) {
+        text += std::string(selected_is_first ? " First: " : " Selected: ") + selected->name + "; " +
+                (selected->shortcut.empty() ? std::string("No shortcut") : selected->shortcut) + ".";
+    }
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 // The actions the Command Centre lists and how a query finds them. Window-free.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,14 @@ struct Command {
     // shortcut and "; currently unavailable" after a command not enabled.
     std::string label() const;
 };
+
+inline constexpr const char* NO_MATCHING_COMMANDS = "No matching commands. Change or clear the search.";
+
+// What the Command Centre says once typing pauses: "11 matching commands.
+// First: Go to Batch; Control+2." for `first`, the match selected in the
+// list ("Selected:" when it is not the first of the `count` matches), or
+// "No matching commands. Change or clear the search." when `count` is 0.
+std::string matches_summary(std::size_t count, const Command* selected, bool selected_is_first);
 
 // Case-folded (full Unicode folding), the word "control" as "ctrl", and
 // every run of characters other than letters, digits and underscores as one

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+class wxMenu;
 class wxWindow;
 
 namespace tarnwick::platform {
@@ -52,5 +53,10 @@ std::string window_accessible_shortcut(NativeHandle handle);
 // gives its standard OK and Cancel buttons mnemonics of their own, which
 // clash with the shortcuts a dialog assigns (Alt+C for "Clear", say).
 void show_caption_without_mnemonic(wxWindow* button);
+
+// Gives a popup menu the name a screen reader announces when it opens
+// ("Preset actions menu"), where the platform names menus; call before it
+// pops up. Failures are logged, never thrown.
+void name_popup_menu(wxMenu& menu, const std::string& name) noexcept;
 
 }  // namespace tarnwick::platform

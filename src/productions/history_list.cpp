@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "productions/report_text.h"
 #include "service/record_text.h"
 
 namespace tarnwick {
@@ -22,7 +23,10 @@ std::vector<std::string> history_row(const nlohmann::json& record) {
         if (auto found = record.find("status"); status.empty() && found != record.end() && found->is_number())
             status = found->dump();
     }
-    return {title, multitrack ? "Multitrack" : "Singletrack", status, text_member(record, "creation_time")};
+    // Said as a person says a date; an unreadable one is shown as sent.
+    const std::string created = text_member(record, "creation_time");
+    return {title, multitrack ? "Multitrack" : "Singletrack", status,
+            created.empty() ? created : readable_date_time(created)};
 }
 
 std::optional<std::size_t> history_selection(const std::vector<nlohmann::json>& history,

@@ -17,7 +17,8 @@ inline constexpr int HISTORY_PAGE_SIZE = 100;
 
 // The four cells of a production's row: title ("Untitled production" when
 // missing), "Multitrack" or "Singletrack", the status text (or the status
-// number, or nothing) and the creation time exactly as sent.
+// number, or nothing) and the creation time as a person says it
+// ("17 December 2026, 03:14"), or as sent when it is not a readable date.
 std::vector<std::string> history_row(const nlohmann::json& record);
 
 // The row of the first record with `uuid`; else min(fallback, size - 1);

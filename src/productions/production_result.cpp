@@ -23,10 +23,10 @@ std::vector<std::string> text_list(const json& record, const char* key) {
 
 }  // namespace
 
-std::string upload_confirmation_text(const std::string& files) {
+std::string upload_confirmation_text(const std::string& files, bool programme_details) {
     return "The app will upload " + files +
-           " and any programme information or cover artwork you selected to Auphonic for online processing. "
-           "Auphonic account credits may apply. Continue?";
+           (programme_details ? " and any programme information or cover artwork you selected" : "") +
+           " to Auphonic for online processing. Auphonic account credits may apply. Continue?";
 }
 
 CompletionView completion_view(const ProductionRecord& record, const std::filesystem::path& output_folder) {

@@ -17,8 +17,9 @@ inline constexpr const char* NO_DOWNLOADABLE_OUTPUTS =
 inline constexpr const char* UPLOAD_CONFIRMATION_CAPTION = "Confirm Auphonic upload";
 
 // The upload confirmation for `files`, a description of what will be uploaded
-// (a file name, "3 batch files, each as a separate production", ...).
-std::string upload_confirmation_text(const std::string& files);
+// (a file name, "3 batch files, each as a separate production", ...), and,
+// with `programme_details`, the programme information and artwork chosen.
+std::string upload_confirmation_text(const std::string& files, bool programme_details = true);
 
 struct CompletionView {
     // The record's output files that have a download address, in record order.

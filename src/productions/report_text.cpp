@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "base/text_trim.h"
 #include "service/record_text.h"
@@ -98,12 +99,19 @@ bool expect(const std::string& text, std::size_t& at, char wanted) {
     return true;
 }
 
-// HH[:MM[:SS[.ffffff]]] at `at`.
-bool iso_time(const std::string& text, std::size_t& at) {
+struct ClockTime {
+    int hour = 0;
+    int minute = 0;
+};
+
+// HH[:MM[:SS[.ffffff]]] at `at`; its hour and minute go to `clock` when given.
+bool iso_time(const std::string& text, std::size_t& at, ClockTime* clock = nullptr) {
     int hour = 0, minute = 0, second = 0;
     if (!digits(text, at, 2, hour) || hour > 23) return false;
+    if (clock != nullptr) *clock = {hour, 0};
     if (!expect(text, at, ':')) return true;
     if (!digits(text, at, 2, minute) || minute > 59) return false;
+    if (clock != nullptr) clock->minute = minute;
     if (!expect(text, at, ':')) return true;
     if (!digits(text, at, 2, second) || second > 59) return false;
     if (!expect(text, at, '.')) return true;
@@ -112,10 +120,15 @@ bool iso_time(const std::string& text, std::size_t& at) {
     return fraction >= 1 && fraction <= 6;
 }
 
-// The text's date as "5 March 2024", or nothing when the text is not an ISO
-// 8601 date (YYYY-MM-DD) or date-time (with T or a space, then a time and an
-// optional offset). Time and offset are checked, then ignored.
-std::optional<std::string> iso_date(const std::string& text) {
+struct ReadDate {
+    std::string date;                // "5 March 2024"
+    std::optional<ClockTime> clock;  // the time of day as written, when given
+};
+
+// The text's date as "5 March 2024" and its time of day, or nothing when the
+// text is not an ISO 8601 date (YYYY-MM-DD) or date-time (with T or a space,
+// then a time and an optional offset). The offset is checked, then ignored.
+std::optional<ReadDate> iso_date(const std::string& text) {
     std::size_t at = 0;
     int year = 0, month = 0, day = 0;
     if (!digits(text, at, 4, year) || !expect(text, at, '-') || !digits(text, at, 2, month) ||
@@ -124,10 +137,13 @@ std::optional<std::string> iso_date(const std::string& text) {
     }
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month))
         return std::nullopt;
+    ReadDate read;
     if (at < text.size()) {
         if (text[at] != 'T' && text[at] != ' ') return std::nullopt;
         ++at;
-        if (!iso_time(text, at)) return std::nullopt;
+        ClockTime clock;
+        if (!iso_time(text, at, &clock)) return std::nullopt;
+        read.clock = clock;
         if (at < text.size()) {
             if (text[at] != '+' && text[at] != '-') return std::nullopt;
             ++at;
@@ -135,7 +151,12 @@ std::optional<std::string> iso_date(const std::string& text) {
         }
         if (at != text.size()) return std::nullopt;
     }
-    return std::to_string(day) + " " + MONTHS[std::size_t(month - 1)] + " " + std::to_string(year);
+    read.date = std::to_string(day) + " " + MONTHS[std::size_t(month - 1)] + " " + std::to_string(year);
+    return read;
+}
+
+std::string two_digits(int value) {
+    return std::string(1, char('0' + value / 10)) + char('0' + value % 10);
 }
 
 // Whether the whole text is a decimal number, optionally signed, in decimal
@@ -337,8 +358,17 @@ std::string credit_time(const json& hours) {
 std::string readable_date(const json& value) {
     if (is_empty(value)) return NOT_SUPPLIED;
     const std::string text = as_text(value);
-    if (auto date = iso_date(replace_all(text, "Z", "+00:00"))) return *date;
+    if (auto read = iso_date(replace_all(text, "Z", "+00:00"))) return read->date;
     return text;
+}
+
+std::string readable_date_time(const json& value) {
+    if (is_empty(value)) return NOT_SUPPLIED;
+    const std::string text = as_text(value);
+    auto read = iso_date(replace_all(text, "Z", "+00:00"));
+    if (!read) return text;
+    if (!read->clock) return read->date;
+    return read->date + ", " + two_digits(read->clock->hour) + ":" + two_digits(read->clock->minute);
 }
 
 std::vector<AccountField> account_fields(const json& account) {

@@ -33,6 +33,9 @@ std::string credit_time(const nlohmann::json& hours);
 // zone conversion); unreadable text comes back unchanged; absent, null or
 // empty reads "Not supplied".
 std::string readable_date(const nlohmann::json& value);
+// As readable_date, with the time of day as written when the value has one:
+// "5 March 2024, 09:05" (hours and minutes; seconds and offset left out).
+std::string readable_date_time(const nlohmann::json& value);
 
 struct AccountField {
     std::string label;  // also the accessible name of the field showing it

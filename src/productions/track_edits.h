@@ -49,6 +49,8 @@ inline constexpr const char* SELECT_TRACKS_FIRST = "Select one or more tracks wi
 inline constexpr const char* SELECT_TRACKS_FOR_PROCESSING =
     "Select one or more tracks with Control+Space before changing processing settings.";
 inline constexpr const char* FINAL_MIX_SAVED = "Final mix and output choices saved for this session.";
+inline constexpr const char* FINAL_MIX_LOUDNESS_SAVED =
+    "Final mix loudness saved for this session. The output settings were not changed.";
 std::string mix_settings_applied(std::size_t count);      // "Applied mix settings to 2 tracks."
 std::string processing_choices_saved(std::size_t count);  // "Saved processing choices for {count} tracks."
 

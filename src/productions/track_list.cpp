@@ -58,9 +58,8 @@ std::string tracks_removed_message(std::size_t count) {
     return "Removed " + counted(count, "track", "tracks") + ".";
 }
 
-std::string track_focus_message(const Track& track, std::size_t selected) {
-    return track.display_name() + ". " + counted(selected, "track", "tracks") +
-           " selected. Control+Space toggles selection.";
+std::string tracks_selected_message(std::size_t selected) {
+    return counted(selected, "track", "tracks") + " selected.";
 }
 
 }  // namespace tarnwick

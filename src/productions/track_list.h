@@ -35,10 +35,10 @@ void remove_tracks(std::vector<Track>& tracks, const std::vector<std::size_t>& r
 std::vector<std::string> track_rows(const std::vector<Track>& tracks);
 
 // The Multitrack page's messages about its list: "3 tracks are ready.",
-// "Removed 2 tracks.", and for the row the focus rests on "{row}. 2 tracks
-// selected. Control+Space toggles selection."
+// "Removed 2 tracks.", and, when the number of selected rows has changed,
+// "2 tracks selected." (the screen reader reads the row itself).
 std::string tracks_ready_message(std::size_t count);
 std::string tracks_removed_message(std::size_t count);
-std::string track_focus_message(const Track& track, std::size_t selected);
+std::string tracks_selected_message(std::size_t selected);
 
 }  // namespace tarnwick

@@ -43,6 +43,8 @@ AccountDialog::AccountDialog(wxWindow* parent, const nlohmann::json& account)
     }
 
     ok_ = name(new wxButton(panel, wxID_CANCEL, "&OK"), "OK");
+    // Its own help: the table's "OK" speaks of a settings window's choices.
+    set_context_help_text(ok_, "Closes the account information and returns to the app.");
     layout->Add(ok_, 0, wxALIGN_RIGHT | wxALL, 8);
     SetEscapeId(wxID_CANCEL);
 

@@ -116,7 +116,8 @@ void BatchPage::on_start_batch() {
     if (choices_.files.empty()) return refuse("Browse for at least one batch file.", add_batch_);
     if (const auto missing = missing_batch_files(choices_.files); !missing.empty())
         return refuse(missing_batch_files_message(missing), batch_list_);
-    if (!preflight(host, batch_upload_description(choices_.files.size()))) {
+    // A batch sends its recordings only.
+    if (!preflight(host, batch_upload_description(choices_.files.size()), false)) {
         host.set_status("Batch upload cancelled before any file was sent.");
         return;
     }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/accessible_annotation.h"
 #include "productions/production_runner.h"
 #include "productions/report_text.h"
 #include "reports/production_files_dialog.h"
@@ -233,7 +234,9 @@ std::optional<ProductionRecord> HistoryPage::load_selected_production(const std:
 void HistoryPage::on_history_outputs() {
     const std::optional<ProductionRecord> production = load_selected_production("Loading production files");
     if (!production) return;
-    host().production_complete(*production);
+    // The files window lists the files itself; the status about the main
+    // window's outputs list is not read out over it.
+    host().production_complete(*production, !has_download(*production));
     if (has_download(*production)) {
         ProductionFilesDialog dialog(host(), *production);
         host().prompts().show_modal(dialog);
@@ -358,6 +361,7 @@ void HistoryPage::on_history_menu() {
     menu.Append(download, "Download all files\tAlt+D");
     menu.Append(report, "Production report\tAlt+J");
     menu.Append(remove, "Delete production\tDelete");
+    platform::name_popup_menu(menu, "Production actions");
     const int chosen = list_->GetPopupMenuSelectionFromUser(menu);
     if (chosen == open) {
         on_history_outputs();

@@ -3,8 +3,11 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
+#include "base/counted_text.h"
 #include "base/text_trim.h"
+#include "platform/announcement_area.h"
 #include "dialogs/track_settings_flows.h"
 #include "productions/journaled_run.h"
 #include "productions/production_runner.h"
@@ -113,12 +116,21 @@ wxWindow* MultitrackPage::shortcut_target(char letter) const {
 
 void MultitrackPage::refresh_tracks() {
     track_list_->set_rows(track_rows(choices_.tracks));
+    reported_selection_ = 0;
 }
 
 void MultitrackPage::on_track_focus(long row) {
     if (row < 0 || static_cast<std::size_t>(row) >= choices_.tracks.size()) return;
+    // The screen reader reads the row itself; only a changed count is news.
     const std::size_t selected = track_list_->selected_rows().size();
-    host().set_status(track_focus_message(choices_.tracks[static_cast<std::size_t>(row)], selected));
+    if (selected == reported_selection_) return;
+    reported_selection_ = selected;
+    // Dropped if the user has moved on before it could be presented.
+    wxWeakRef<ReadableList> list(track_list_);
+    const platform::AnnouncementCondition current([list, row, selected] {
+        return list && list->focused_row() == row && list->selected_rows().size() == selected;
+    });
+    host().set_status(tracks_selected_message(selected));
 }
 
 std::optional<std::vector<long>> MultitrackPage::selected_tracks(const char* message) {
@@ -130,9 +142,15 @@ std::optional<std::vector<long>> MultitrackPage::selected_tracks(const char* mes
     return rows;
 }
 
-void MultitrackPage::tracks_changed(const std::optional<std::string>& message) {
+void MultitrackPage::tracks_changed(const std::optional<std::string>& message,
+                                    const std::vector<long>& edited, long focused) {
     if (!message) return;
-    refresh_tracks();
+    // Rewritten in place: the edited rows stay selected and the focus stays
+    // on the row it left, which the screen reader reads when the list has the
+    // focus back (a rebuilt list put the toolkit's cursor on its first row).
+    track_list_->update_rows(track_rows(choices_.tracks));
+    track_list_->select_rows(edited, focused);
+    reported_selection_ = track_list_->selected_rows().size();
     host().set_status(*message);
     track_list_->SetFocus();
 }
@@ -158,14 +176,18 @@ void MultitrackPage::on_remove_tracks() {
 }
 
 void MultitrackPage::on_mix_settings() {
+    const long focused = track_list_->focused_row();
     if (const auto rows = selected_tracks(SELECT_TRACKS_FIRST)) {
-        tracks_changed(edit_mix_settings(&host().window(), choices_.tracks, *rows, host().prompts()));
+        tracks_changed(edit_mix_settings(&host().window(), choices_.tracks, *rows, host().prompts()), *rows,
+                       focused);
     }
 }
 
 void MultitrackPage::on_track_processing() {
+    const long focused = track_list_->focused_row();
     if (const auto rows = selected_tracks(SELECT_TRACKS_FOR_PROCESSING)) {
-        tracks_changed(edit_track_processing(&host().window(), choices_.tracks, *rows, host().prompts()));
+        tracks_changed(edit_track_processing(&host().window(), choices_.tracks, *rows, host().prompts()), *rows,
+                       focused);
     }
 }
 
@@ -211,7 +233,7 @@ void MultitrackPage::on_start_multi(bool skip_preflight) {
     // Every listed track takes part, whatever is selected. Missing files are
     // found by the upload, after the production was created.
     if (!skip_preflight &&
-        !preflight(host, std::to_string(choices_.tracks.size()) + " selected track files")) {
+        !preflight(host, "all " + counted(choices_.tracks.size(), "track", "tracks"))) {
         host.set_status("Upload cancelled before any file was sent.");
         return;
     }

@@ -71,13 +71,16 @@ private:
     std::optional<Ready> ready_for(bool audition) const;
     // Shows one row per track with its display text, with nothing selected.
     void refresh_tracks();
-    // Reports the focused row with the number of rows selected.
+    // Reports the number of rows selected when it changed since last said,
+    // once the focus rests on a row.
     void on_track_focus(long row);
     // The selected rows; with none, reports `message` with focus and then
     // focuses the list.
     std::optional<std::vector<long>> selected_tracks(const char* message);
-    // Rebuilds the list after an accepted settings dialog and reports it.
-    void tracks_changed(const std::optional<std::string>& message);
+    // Rebuilds the list after an accepted settings dialog, selects the
+    // `edited` rows again with the focus on `focused` (the row that had it),
+    // and reports the message.
+    void tracks_changed(const std::optional<std::string>& message, const std::vector<long>& edited, long focused);
 
     MultitrackChoices choices_;
     PresetArea presets_;
@@ -92,6 +95,9 @@ private:
     wxButton* audition_multi_ = nullptr;
     wxButton* start_multi_ = nullptr;
     wxButton* multi_details_ = nullptr;
+    // The selected count last said (or known to the user), so that moving
+    // through the list repeats nothing.
+    std::size_t reported_selection_ = 0;
 };
 
 }  // namespace tarnwick

@@ -5,8 +5,8 @@
 
 namespace tarnwick {
 
-bool preflight(SectionHost& host, const std::string& files) {
-    return host.prompts().message_box(&host.window(), upload_confirmation_text(files),
+bool preflight(SectionHost& host, const std::string& files, bool programme_details) {
+    return host.prompts().message_box(&host.window(), upload_confirmation_text(files, programme_details),
                                       UPLOAD_CONFIRMATION_CAPTION,
                                       Prompts::Style::information_yes_no) == Prompts::Answer::yes;
 }

@@ -5,6 +5,7 @@
 #include <wx/weakref.h>
 
 #include "base/text_trim.h"
+#include "platform/accessible_annotation.h"
 #include "dialogs/preset_name_dialog.h"
 #include "service/auphonic_client.h"
 #include "ui/section_host.h"
@@ -60,6 +61,7 @@ void PresetActions::show_preset_menu(wxWindow* from) {
     wxMenu menu;
     menu.Append(wxID_EDIT, "Edit selected preset...");
     menu.Append(wxID_DELETE, "Delete selected preset...");
+    platform::name_popup_menu(menu, "Preset actions");
     const int chosen = from->GetPopupMenuSelectionFromUser(menu);
     if (chosen == wxID_EDIT) {
         on_edit_preset();

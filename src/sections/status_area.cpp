@@ -91,7 +91,7 @@ void StatusArea::set_status(const std::string& message, bool focus, bool announc
     if (focus && !modal_dialog_open()) open_status_->SetFocus();
 }
 
-void StatusArea::show_production(const nlohmann::json& record) {
+void StatusArea::show_production(const nlohmann::json& record, bool announce) {
     Session& session = host_.session();
     const CompletionView view = completion_view(record, session.output_folder);
     session.current_production = record;
@@ -110,7 +110,7 @@ void StatusArea::show_production(const nlohmann::json& record) {
         outputs_->SetSelection(0);
         download_->Enable();
     }
-    host_.set_status(view.message, view.focus_status);
+    host_.set_status(view.message, view.focus_status, announce);
     if (view.focus_outputs) outputs_->SetFocus();
 }
 

@@ -40,7 +40,7 @@ public:
     // Lists the record's downloadable outputs, enables Download, sets the
     // status and moves the focus (the outputs list, or "Open status report"
     // after failures, a warning or no outputs).
-    void show_production(const nlohmann::json& record);
+    void show_production(const nlohmann::json& record, bool announce = true);
     // Empties the outputs list and disables Download (the session's outputs
     // are the host's to forget).
     void clear_outputs();

@@ -15,6 +15,7 @@
 #include "service/http_session.h"
 #include "service/json_limits.h"
 #include "service/multipart_body.h"
+#include "service/request_purpose.h"
 #include "service/upload_progress.h"
 
 namespace tarnwick {
@@ -138,9 +139,10 @@ HttpResponse AuphonicClient::send(const std::string& path, const HttpRequest& re
     } catch (const ReplyTooLarge& error) {
         throw AuphonicError("Auphonic returned an unreadable response at " + path + ": " + error.what());
     } catch (const NetworkError& error) {
-        const std::string message = "Network request failed at " + path + ": " + error.what();
-        if (error.transient()) throw ServiceUnavailable(message);
-        throw AuphonicError(message);
+        // Said in words: an address with its query string means nothing read aloud.
+        const std::string what = "Could not " + request_purpose(request.method, path) + ": ";
+        if (error.transient()) throw ServiceUnavailable(what + "Auphonic could not be reached.");
+        throw AuphonicError(what + error.what());
     }
 }
 

@@ -18,8 +18,8 @@
 #include "help/context_help_text.h"
 #include "platform/accessible_annotation.h"
 #include "platform/shell_open.h"
-#include "platform/window_role.h"
 #include "ui/naming.h"
+#include "ui/notify.h"
 #include "ui/prompts.h"
 #include "ui/wx_text.h"
 
@@ -86,9 +86,9 @@ ContextHelpDialog::ContextHelpDialog(wxWindow* parent, const std::string& contro
     : wxDialog(parent, wxID_ANY, wx("Help for " + control_name), wxDefaultPosition, wxSize(720, 420),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     SetEscapeId(wxID_CANCEL);
-    // Announced as a dialog whose description, the help, is read on opening.
+    // Announced by its name alone; the help is read once, after the focus
+    // has landed in it (as a window description it was heard twice).
     present_as_dialog(this);
-    platform::set_window_description(this, help_text);
 
     auto* panel = new wxPanel(this);
     panel->SetName(wxString());
@@ -103,12 +103,17 @@ ContextHelpDialog::ContextHelpDialog(wxWindow* parent, const std::string& contro
     layout->Add(close, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     panel->SetSizer(layout);
 
-    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    const std::string body = trimmed(help_text);
+    Bind(wxEVT_SHOW, [this, body](wxShowEvent& event) {
         event.Skip();
         if (!event.IsShown()) return;
         wxWeakRef<wxTextCtrl> text(text_);
-        CallAfter([text] {
-            if (text) text->SetFocus();
+        CallAfter([text, body] {
+            if (!text) return;
+            text->SetFocus();
+            // The field reads its first line, the control's name, on focus;
+            // the help itself follows once, unless the window has gone.
+            notify(text.get(), body, [text] { return text && text->HasFocus(); });
         });
     });
 }

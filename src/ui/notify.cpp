@@ -5,6 +5,7 @@
 
 #include "help/announce_status.h"
 #include "platform/accessibility_events.h"
+#include "platform/announcement_area.h"
 
 namespace tarnwick {
 
@@ -17,6 +18,11 @@ void notify(wxWindow* control, const std::string& message) {
             if (target) platform::raise_announcement_event(target.get(), text);
         },
         false);
+}
+
+void notify(wxWindow* control, const std::string& message, std::function<bool()> still_current) {
+    const platform::AnnouncementCondition condition(std::move(still_current));
+    notify(control, message);
 }
 
 }  // namespace tarnwick

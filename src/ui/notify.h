@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 class wxWindow;
@@ -10,5 +11,9 @@ namespace tarnwick {
 // focus; when none takes it, raises the accessibility event on `control`,
 // which must already show the message. Never interrupts speech. GUI thread only.
 void notify(wxWindow* control, const std::string& message);
+
+// As notify, for a message that is true only for a moment: when it has to
+// wait for its turn and `still_current` then says false, it is dropped.
+void notify(wxWindow* control, const std::string& message, std::function<bool()> still_current);
 
 }  // namespace tarnwick

@@ -8,9 +8,11 @@
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
+#include <chrono>
 #include <thread>
 
 #include "platform/focusable_text.h"
+#include "platform/window_role.h"
 #include "ui/naming.h"
 #include "ui/notify.h"
 #include "ui/wx_text.h"
@@ -21,6 +23,8 @@ namespace {
 
 constexpr int PROGRESS_WRAP_WIDTH = 520;
 constexpr int PULSE_MILLISECONDS = 250;
+// How long the window waits for the worker's first message before it opens.
+constexpr std::chrono::milliseconds FIRST_MESSAGE_WAIT{250};
 const char* const CANCEL_MESSAGE =
     "Cancellation requested. Waiting for the current network step to finish safely.";
 
@@ -30,11 +34,9 @@ ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& title, Worke
     : wxDialog(parent, wxID_ANY, wx(title), wxDefaultPosition, wxSize(560, 240)),
       worker_(std::move(worker)),
       pulse_timer_(this) {
-    // Left a plain window rather than a dialog: the screen reader prefixes
-    // every notification inside a dialog with the dialog's name, which would
-    // precede each progress message.
-    SetName(wxString());
-    raise_when_shown(this);
+    // A dialog to the screen reader; its messages are presented in the main
+    // window's announcement area, so none is prefixed with the dialog's name.
+    present_as_dialog(this);
     auto* panel = new wxPanel(this);
     panel->SetName(wxString());
     auto* layout = new wxBoxSizer(wxVERTICAL);
@@ -50,6 +52,10 @@ ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& title, Worke
     cancel_ = name(new wxButton(panel, wxID_CANCEL, "Cancel"), "Cancel operation");
     layout->Add(cancel_, 0, wxALIGN_RIGHT | wxALL, 10);
     panel->SetSizer(layout);
+    // Read as the window's own text when it opens, never as the name of the
+    // indicator after it (the toolkit made it that): the first message is
+    // heard with the window.
+    platform::detach_label(message_);
 
     cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_cancel(); });
     Bind(wxEVT_CLOSE_WINDOW, &ProgressDialog::on_close, this);
@@ -67,7 +73,14 @@ int ProgressDialog::run() {
     wxWeakRef<ProgressDialog> self(this);
     std::shared_ptr<State> state = state_;
     Worker worker = worker_;
-    ProgressUpdate update = [self](const std::string& message) {
+    ProgressUpdate update = [self, state](const std::string& message) {
+        {
+            const std::lock_guard lock(state->first_mutex);
+            if (!state->window_shown && !state->first_message) {
+                state->first_message = message;
+                state->first_sent.notify_all();
+            }
+        }
         wxTheApp->CallAfter([self, message] {
             if (self) self->show_message(message);
         });
@@ -87,6 +100,7 @@ int ProgressDialog::run() {
         });
     }).detach();
 
+    take_first_message();
     pulse_timer_.Start(PULSE_MILLISECONDS);
     CallAfter([self] {
         if (self && self->cancel_->IsEnabled()) self->cancel_->SetFocus();
@@ -120,12 +134,37 @@ void ProgressDialog::show_overview(const std::string& text) {
     overview_->GetParent()->Layout();
 }
 
+void ProgressDialog::take_first_message() {
+    std::unique_lock lock(state_->first_mutex);
+    // Bounded: a worker that says nothing at once leaves the window as it is.
+    state_->first_sent.wait_for(lock, FIRST_MESSAGE_WAIT, [this] { return state_->first_message.has_value(); });
+    state_->window_shown = true;
+    if (!state_->first_message) return;
+    opened_with_ = state_->first_message;
+    lock.unlock();
+    message_->SetLabelText(wx(*opened_with_));
+    message_->Wrap(PROGRESS_WRAP_WIDTH);
+    reliable_name(message_, "Progress update: " + *opened_with_);
+    // Announced now, it is presented as the window appears and heard before
+    // the window's name and its button.
+    wxWeakRef<ProgressDialog> self(this);
+    notify(message_, *opened_with_, [self] { return static_cast<bool>(self); });
+}
+
 void ProgressDialog::show_message(const std::string& message) {
+    if (opened_with_ && *opened_with_ == message) {
+        // Read with the window as its text; its queued copy is not repeated.
+        opened_with_.reset();
+        return;
+    }
+    opened_with_.reset();
     message_->SetLabelText(wx(message));
     message_->Wrap(PROGRESS_WRAP_WIDTH);
     reliable_name(message_, "Progress update: " + message);
     Layout();
-    notify(message_, message);
+    // A message of a window that has closed meanwhile is stale.
+    wxWeakRef<ProgressDialog> self(this);
+    notify(message_, message, [self] { return self && self->IsShown(); });
 }
 
 void ProgressDialog::on_cancel() {

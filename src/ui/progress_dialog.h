@@ -4,9 +4,12 @@
 #include <wx/timer.h>
 
 #include <any>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "base/cancel_flag.h"
@@ -57,10 +60,18 @@ private:
         CancelFlag cancel_event;
         std::any result;
         std::exception_ptr error;
+        // The worker's first message while the window is not shown yet.
+        std::mutex first_mutex;
+        std::condition_variable first_sent;
+        std::optional<std::string> first_message;
+        bool window_shown = false;
     };
 
     void show_message(const std::string& message);
     void show_overview(const std::string& text);
+    // Shows and announces the worker's first message when it comes within a
+    // moment, before the window opens, so that it is heard first.
+    void take_first_message();
     void on_cancel();
     void on_close(wxCloseEvent& event);
     void finish();
@@ -72,6 +83,8 @@ private:
     wxGauge* gauge_ = nullptr;
     wxButton* cancel_ = nullptr;
     wxTimer pulse_timer_;
+    // The message the window opened with, already heard with it.
+    std::optional<std::string> opened_with_;
 };
 
 // How a worker run under a progress dialog ended. `result` may hold a

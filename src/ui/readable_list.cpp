@@ -62,6 +62,15 @@ void ReadableList::set_rows(const std::vector<std::vector<std::string>>& rows) {
     Thaw();
 }
 
+void ReadableList::update_rows(const std::vector<std::string>& rows) {
+    if (rows.size() != row_count()) return set_rows(rows);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const wxString text = wx(rows[row]);
+        if (GetTextValue(static_cast<unsigned>(row), 0) != text)
+            SetTextValue(text, static_cast<unsigned>(row), 0);
+    }
+}
+
 long ReadableList::focused_row() const {
     const wxDataViewItem item = GetCurrentItem();
     return item.IsOk() ? ItemToRow(item) : -1;
@@ -79,6 +88,11 @@ void ReadableList::on_focused_row(std::function<void(long row)> rested) {
     platform::watch_focused_row(this, [this, alive = alive_] {
         if (*alive) focus_rest_.StartOnce(FOCUS_REST_MS);
     });
+    // Control+Space changes the selection without moving the focused row.
+    Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent& event) {
+        event.Skip();
+        focus_rest_.StartOnce(FOCUS_REST_MS);
+    });
 }
 
 std::size_t ReadableList::row_count() const {
@@ -87,6 +101,20 @@ std::size_t ReadableList::row_count() const {
 
 std::vector<long> ReadableList::selected_rows() const {
     return selected_indices(const_cast<ReadableList*>(this));
+}
+
+void ReadableList::select_rows(const std::vector<long>& rows, long focus) {
+    wxDataViewItemArray items;
+    long current = -1;
+    for (const long row : rows) {
+        if (row < 0 || static_cast<std::size_t>(row) >= row_count()) continue;
+        items.Add(RowToItem(static_cast<int>(row)));
+        if (current < 0 || row == focus) current = row;
+    }
+    UnselectAll();
+    if (current < 0) return;
+    SetCurrentItem(RowToItem(static_cast<int>(current)));
+    SetSelections(items);
 }
 
 void ReadableList::select_only(long row) {

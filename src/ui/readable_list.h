@@ -39,6 +39,10 @@ public:
     void set_rows(const std::vector<std::string>& rows);
     // Rows of several columns; missing cells are empty.
     void set_rows(const std::vector<std::vector<std::string>>& rows);
+    // Rewrites the first column of every row in place when the number of
+    // rows stays the same, so that the selection and the focused row stay as
+    // they are; otherwise as set_rows.
+    void update_rows(const std::vector<std::string>& rows);
 
     std::size_t row_count() const;
     // The selected rows, ascending.
@@ -46,13 +50,18 @@ public:
     // Makes `row` the focused row and selects exactly it (nothing for a row
     // that does not exist).
     void select_only(long row);
+    // Selects exactly `rows` (those that exist) and makes `focus` the focused
+    // row, or the first of `rows` when `focus` is not among them; nothing is
+    // selected when no row of `rows` exists.
+    void select_rows(const std::vector<long>& rows, long focus);
 
     // The row that has the keyboard focus within the list, or -1.
     long focused_row() const;
     // Calls `rested` with the focused row once the focus has stayed on it for
-    // a moment after it moved there or entered the list, while the list
-    // still has the focus; moving quickly through rows reports only the row
-    // where the user stops. One handler; a later call replaces it.
+    // a moment after it moved there, entered the list or changed the
+    // selection, while the list still has the focus; moving quickly through
+    // rows reports only the row where the user stops. One handler; a later
+    // call replaces it.
     void on_focused_row(std::function<void(long row)> rested);
 
     // The hidden label that holds the shortcut's mnemonic.

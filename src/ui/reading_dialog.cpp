@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "ui/dialog_focus.h"
 #include "ui/naming.h"
 #include "ui/notify.h"
 #include "ui/wx_text.h"
@@ -51,12 +52,15 @@ ReadingDialog::ReadingDialog(wxWindow* parent, const std::string& title, const s
         wxAcceleratorEntry entry(wxACCEL_ALT, 'C', wxID_COPY);
         SetAcceleratorTable(wxAcceleratorTable(1, &entry));
     }
-    buttons->Add(name(new wxButton(panel, wxID_CANCEL, "Close"), "Close report"));
+    close_ = name(new wxButton(panel, wxID_CANCEL, "Close"), "Close report");
+    buttons->Add(close_);
     layout->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
 
     panel->SetSizer(layout);
     Bind(wxEVT_CHAR_HOOK, &ReadingDialog::on_key, this);
-    text_->SetFocus();
+    // Focused once the window is shown: focused before, the field's
+    // description was heard ahead of the window's name and again after it.
+    focus_when_shown(this, text_);
 }
 
 void ReadingDialog::on_copy() {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+class wxButton;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -21,12 +22,14 @@ public:
 
     wxTextCtrl* text_field() const { return text_; }
     wxStaticText* copy_result() const { return copy_result_; }
+    wxButton* close_button() const { return close_; }
 
 private:
     void on_key(wxKeyEvent& event);
 
     wxTextCtrl* text_ = nullptr;
     wxStaticText* copy_result_ = nullptr;
+    wxButton* close_ = nullptr;
 };
 
 }  // namespace tarnwick

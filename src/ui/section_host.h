@@ -52,8 +52,10 @@ public:
                                               bool keep_partial = false) = 0;
 
     // Shows a finished (or loaded) production in the outputs area, makes it
-    // the current one, sets the status and moves the focus.
-    virtual void production_complete(const nlohmann::json& record) = 0;
+    // the current one, sets the status and moves the focus. `announce` false
+    // sets the status without saying it, for a caller that opens a window
+    // about the production at once (its message would be about another list).
+    virtual void production_complete(const nlohmann::json& record, bool announce = true) = 0;
 
     // Loads the account's presets into every section's preset choice; see
     // sections/preset_lists.h.

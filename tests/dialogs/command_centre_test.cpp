@@ -207,15 +207,24 @@ TEST_F(CommandCentreTest, UnavailableCommandsCannotBeRun) {
 TEST_F(CommandCentreTest, ControlShiftCRunsTheChosenCommandAfterClosing) {
     focus(frame->main_shortcut_target('T'));
     bool was_open = false;
+    bool entered_list = false;
+    bool ran_from_search = false;
     on_next_opening([&](wxDialog& dialog) {
         was_open = dialog.GetTitle() == "Tarnwick Command Centre";
         wxUIActionSimulator keys;
         keys.Text("start batch");
+        // Enter in the search enters the matches; Enter there runs the command.
+        auto& centre = dynamic_cast<CommandCentreDialog&>(dialog);
+        keys.Char(WXK_RETURN);
+        entered_list = testing::pump_events_until([&] { return wxWindow::FindFocus() == centre.command_list(); });
+        ran_from_search = centre.selected_command() != nullptr;
         keys.Char(WXK_RETURN);
     });
     wxUIActionSimulator().Char('C', wxMOD_CONTROL | wxMOD_SHIFT);
     ASSERT_TRUE(testing::pump_events_until([&] { return !clicked.empty(); }));
     EXPECT_TRUE(was_open);
+    EXPECT_TRUE(entered_list);
+    EXPECT_FALSE(ran_from_search);
     EXPECT_EQ(prompts->asked.size(), 1u);
     EXPECT_EQ(clicked, std::vector<std::string>{"Start batch processing"});
     EXPECT_EQ(frame->notebook()->GetSelection(), 1);

@@ -53,7 +53,7 @@ protected:
 
 TEST_F(TrackSettingsDialogsTest, MixDialogShowsTheTrackWithNamedHelpedChoices) {
     TrackSettingsDialog dialog(nullptr, 1, tracks[0], prompts);
-    EXPECT_EQ(dialog.GetTitle(), "Mix settings for 1 selected tracks");
+    EXPECT_EQ(dialog.GetTitle(), "Mix settings for 1 selected track");
     EXPECT_TRUE(dialog.GetName().empty());
     EXPECT_FALSE(dialog.HasFlag(wxRESIZE_BORDER));
     EXPECT_EQ(dialog.GetSize(), wxSize(540, 360));
@@ -93,7 +93,7 @@ TEST_F(TrackSettingsDialogsTest, OneTrackOkWritesAllThreeFieldsEvenUntouched) {
     queue_opening<TrackSettingsDialog>(prompts, [](TrackSettingsDialog&) {});
     EXPECT_EQ(edit_mix_settings(nullptr, tracks, {0}, prompts), "Applied mix settings to 1 track.");
     ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(prompts.asked[0].title, "Mix settings for 1 selected tracks");
+    EXPECT_EQ(prompts.asked[0].title, "Mix settings for 1 selected track");
     // The compression moved from its processing settings into the mix field.
     EXPECT_EQ(tracks[0].compressor, "hard");
     EXPECT_EQ(tracks[0].algorithms, (json{{"denoise", true}, {"denoisemethod", "dynamic"}}));
@@ -155,7 +155,7 @@ TEST_F(TrackSettingsDialogsTest, OneTrackProcessingMovesTheMixCompressionIntoIts
         EXPECT_FALSE(is_group_help(shown.choice(F::COMPRESSOR)));
     });
     EXPECT_EQ(edit_track_processing(nullptr, tracks, {1}, prompts), "Saved processing choices for 1 track.");
-    EXPECT_EQ(title, "Processing settings for 1 selected tracks");
+    EXPECT_EQ(title, "Processing settings for 1 selected track");
     EXPECT_EQ(compression_shown, "Soft compression");
     EXPECT_EQ(tracks[1].algorithms, (json{{"compressor", "soft"}, {"leveler", true}}));
     EXPECT_EQ(tracks[1].compressor, "");
@@ -293,14 +293,6 @@ TEST_F(TrackSettingsDialogsTest, CancellingAnyDialogOrStageChangesNothing) {
                  p, [](FinalMixDialog& shown) { choose(shown.target_choice, "-23 dB RMS"); }, wxID_CANCEL);
          },
          final},
-        {"final mix output cancelled after the loudness was accepted",
-         [](ScriptedPrompts& p) {
-             queue_opening<FinalMixDialog>(
-                 p, [](FinalMixDialog& shown) { choose(shown.measurement_choice, "Program loudness"); });
-             queue_opening<OutputDialog>(
-                 p, [](OutputDialog& shown) { choose(shown.format_choice, "Opus"); }, wxID_CANCEL);
-         },
-         final},
     };
     for (const auto& c : cases) {
         ScriptedPrompts script;
@@ -319,6 +311,21 @@ TEST_F(TrackSettingsDialogsTest, CancellingAnyDialogOrStageChangesNothing) {
         EXPECT_EQ(final_mix, (json{{"loudnessmethod", "rms"}, {"normloudness", true}})) << c.what;
         EXPECT_EQ(output, (json{{"format", "wav"}})) << c.what;
     }
+}
+
+TEST_F(TrackSettingsDialogsTest, EscapeOnTheFinalMixOutputKeepsTheAcceptedLoudness) {
+    AlgorithmSettings final_mix = {{"loudnessmethod", "dialog"}, {"normloudness", true}};
+    OutputSpec output = json{{"format", "wav"}};
+    queue_opening<FinalMixDialog>(prompts, [](FinalMixDialog& shown) {
+        choose(shown.measurement_choice, "Use preset");
+        choose(shown.target_choice, "-18 (preset units)");
+    });
+    queue_opening<OutputDialog>(
+        prompts, [](OutputDialog& shown) { choose(shown.format_choice, "Opus"); }, wxID_CANCEL);
+    EXPECT_EQ(edit_final_mix(nullptr, final_mix, output, nullptr, prompts),
+              "Final mix loudness saved for this session. The output settings were not changed.");
+    EXPECT_EQ(final_mix, (json{{"loudnesstarget", -18}, {"normloudness", true}}));
+    EXPECT_EQ(output, (json{{"format", "wav"}}));
 }
 
 TEST_F(TrackSettingsDialogsTest, NoTrackRowOpensNothing) {
@@ -357,7 +364,7 @@ TEST_F(TrackSettingsDialogsTest, KeyboardChangesAChoiceAndAcceptsOrCancels) {
 // dialog opens with its first choice focused, as far as the program knows.
 TEST_F(TrackSettingsDialogsTest, EachDialogOpensWithItsFirstChoiceFocused) {
     TrackSettingsDialog mix(nullptr, 1, tracks[0], prompts);
-    ProcessingDialog processing(nullptr, "Processing settings for 1 selected tracks", json::object(), nullptr,
+    ProcessingDialog processing(nullptr, "Processing settings for 1 selected track", json::object(), nullptr,
                                 prompts);
     FinalMixDialog loudness(nullptr, json::object(), nullptr, prompts);
     OutputDialog output(nullptr, std::nullopt, prompts, "Final mix output settings");

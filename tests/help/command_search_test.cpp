@@ -105,5 +105,14 @@ TEST_F(MatchingCommands, DeleteAlsoFindsRemove) {
     EXPECT_EQ(names("remove"), (std::vector<std::string>{"Remove selected batch files"}));
 }
 
+TEST(MatchesSummary, SaysTheCountAndTheSelectedMatchWithItsShortcut) {
+    const Command batch("Go to Batch", "Control+2", "Navigation");
+    const Command guide("Open guide", "", "Help");
+    EXPECT_EQ(matches_summary(11, &batch, true), "11 matching commands. First: Go to Batch; Control+2.");
+    EXPECT_EQ(matches_summary(1, &batch, true), "1 matching command. First: Go to Batch; Control+2.");
+    EXPECT_EQ(matches_summary(3, &guide, false), "3 matching commands. Selected: Open guide; No shortcut.");
+    EXPECT_EQ(matches_summary(0, nullptr, false), "No matching commands. Change or clear the search.");
+}
+
 }  // namespace
 }  // namespace tarnwick

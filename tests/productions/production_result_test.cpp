@@ -114,6 +114,9 @@ TEST(UploadConfirmation, NamesWhatWillBeUploaded) {
         upload_confirmation_text("interview.wav"),
         "The app will upload interview.wav and any programme information or cover artwork you selected to "
         "Auphonic for online processing. Auphonic account credits may apply. Continue?");
+    EXPECT_EQ(upload_confirmation_text("3 batch files, each as a separate production", false),
+              "The app will upload 3 batch files, each as a separate production to Auphonic for online "
+              "processing. Auphonic account credits may apply. Continue?");
     EXPECT_STREQ(UPLOAD_CONFIRMATION_CAPTION, "Confirm Auphonic upload");
 }
 

@@ -373,8 +373,8 @@ TEST_F(RunnerTest, AServiceFailureAtEachStepEndsTheRun) {
              return "Auphonic rejected the request at production/" + id + ".json: Server busy.";
          }},
         {"upload reset", "POST", "/upload.json", Fault::reset_after(500), true,
-         [](const std::string& id) {
-             return "Network request failed at production/" + id + "/upload.json: ";
+         [](const std::string&) {
+             return "Could not upload the recordings: ";
          }},
         {"start refused", "POST", "/start.json",
          Fault::reply(402, {{"error_message", "Not enough credits."}}), true,
@@ -406,7 +406,8 @@ TEST_F(RunnerTest, AServiceFailureAtEachStepEndsTheRun) {
         after_create = nullptr;
         EXPECT_THAT(error, StartsWith(c.expected(uuid)));
         if (c.step == "upload reset") {
-            EXPECT_GT(error.size(), c.expected(uuid).size());
+            // Said in words, without the request's address.
+            EXPECT_EQ(error.find(".json"), std::string::npos) << error;
         }
         EXPECT_FALSE(std::filesystem::exists(outputs_folder));
     }

@@ -108,6 +108,24 @@ TEST(ReportDate, ReadsIsoDatesAsWrittenAndKeepsOtherText) {
     }
 }
 
+TEST(ReportDate, ReadsTheTimeOfDayAsWrittenWhenAsked) {
+    const std::pair<json, std::string> cases[] = {
+        {"2026-12-17T03:14:33.000Z", "17 December 2026, 03:14"},
+        {"2024-01-01T00:30:00-05:00", "1 January 2024, 00:30"},
+        {"2024-02-29 08:05", "29 February 2024, 08:05"},
+        {"2024-02-29T23", "29 February 2024, 23:00"},
+        {"2024-03-05", "5 March 2024"},
+        {"2024-03-05T25:00", "2024-03-05T25:00"},
+        {"2024-03-05T10:61", "2024-03-05T10:61"},
+        {"yesterday", "yesterday"},
+        {"", "Not supplied"},
+        {nullptr, "Not supplied"},
+    };
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(readable_date_time(value), expected) << value.dump();
+    }
+}
+
 TEST(ReportAccount, GivesSixFieldsWhateverTheRecordHolds) {
     const auto fields = account_fields({{"username", "ann"}, {"credits", 2}});
     ASSERT_EQ(fields.size(), 6u);

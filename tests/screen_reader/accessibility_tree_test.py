@@ -27,6 +27,7 @@ shape of the expected table (dialogs are opened as the expected table says).
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -65,12 +66,27 @@ def describe_windows(app):
     return ", ".join(f"{w.getRoleName()} \"{w.name}\"" for w in showing_windows(app)) or "none"
 
 
+LABEL_SHORTCUT = re.compile(r", Alt\+(\w)$")
+
+
 def keybinding(node):
+    """The node's keybinding; for a list, which has none of its own, the
+    shortcut its label names ("Tracks, Alt+L" gives "<Alt>l")."""
     try:
         action = node.queryAction()
+        if action.nActions > 0 and action.getKeyBinding(0):
+            return action.getKeyBinding(0)
     except NotImplementedError:
-        return ""
-    return action.getKeyBinding(0) if action.nActions > 0 else ""
+        pass
+    import pyatspi
+    for relation in node.getRelationSet():
+        if relation.getRelationType() != pyatspi.RELATION_LABELLED_BY:
+            continue
+        for index in range(relation.getNTargets()):
+            named = LABEL_SHORTCUT.search(relation.getTarget(index).name or "")
+            if named:
+                return "<Alt>" + named.group(1).lower()
+    return ""
 
 
 def control_nodes(node, found):

@@ -5,7 +5,8 @@ real Orca whose debug log tells what it spoke and brailled.
 A test script re-runs itself inside its own X display and D-Bus session
 (`run_nested`), so that neither Orca nor the accessibility tree sees another
 test's windows. `OrcaSession` starts speech-dispatcher (null audio) and Orca
-with a private HOME and XDG_RUNTIME_DIR, starts the program under test, presses
+with a private HOME and XDG_RUNTIME_DIR, Orca in a PID namespace of its own so
+that it starts beside the user's own Orca, starts the program under test, presses
 keys with xdotool and reads Orca's debug log from a mark: `spoken(pattern)`
 and `brailled(pattern)` search each utterance (SPEECH OUTPUT) and braille line
 (BRAILLE LINE) since the mark with a regular expression. `step` presses keys
@@ -275,10 +276,52 @@ def search_in_order(texts, patterns):
 
 def other_orcas():
     """Orca processes of this user, the ones our tests start through
-    orca_line_buffered.py included: two at once stall each other."""
+    orca_line_buffered.py included."""
     found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-f", r"(^|/)orca( |$)|orca_line_buffered\.py"],
                            capture_output=True, text=True)
     return [p for p in found.stdout.split() if p and int(p) != os.getpid()]
+
+
+# Orca refuses to start while another process named orca of this user runs
+# (the user's own screen reader, or another test's). In a PID namespace of its
+# own, with its own /proc, it sees no other. A user namespace that maps the
+# user to itself lets anyone make one; root may also do without it.
+ISOLATIONS = (["unshare", "--map-current-user", "--pid", "--fork", "--mount-proc", "--kill-child"],
+              ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"])
+
+
+def isolation():
+    """The command prefix that runs a program in a PID namespace of its own
+    on this machine, or None when the system allows none."""
+    for prefix in ISOLATIONS:
+        try:
+            probe = subprocess.run(prefix + ["true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   timeout=30)
+        except (OSError, subprocess.TimeoutExpired):
+            continue
+        if probe.returncode == 0:
+            return prefix
+    return None
+
+
+def stop_isolated(process):
+    """Stops a program started under an isolation prefix. The unshare command
+    passes no signal on, so its child (the namespace's first process, which
+    handles SIGTERM) is asked to end; once unshare ends, the kernel ends
+    everything left in the namespace."""
+    if process is None or process.poll() is not None:
+        return
+    children = subprocess.run(["pgrep", "-P", str(process.pid)], capture_output=True, text=True).stdout.split()
+    for child in children:
+        try:
+            os.kill(int(child), signal.SIGTERM)
+        except (ProcessLookupError, ValueError):
+            pass
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 class OrcaSession(Checks):
@@ -297,6 +340,7 @@ class OrcaSession(Checks):
         self.env.pop("ASAN_OPTIONS", None)
         self.log = os.path.join(self.work, "orca-debug.out")
         self.speechd = self.orca = self.app = None
+        self.isolation = None
         self.mark_at = 0
 
     def start_orca(self):
@@ -307,21 +351,31 @@ class OrcaSession(Checks):
             conf.write('\nAudioOutputMethod "alsa"\nAudioALSADevice "null"\n')
         self.speechd = subprocess.Popen(["speech-dispatcher", "-s", "-t", "0", "-C", speechd_conf], env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # Orca refuses to start while another Orca of this user runs (another test session).
-        if not wait_for(lambda: not other_orcas(), 120, 1):
-            raise RuntimeError("another Orca of this user kept running")
+        self.isolation = isolation()
+        if self.isolation is None:
+            # Without a namespace of its own Orca would refuse to start beside another.
+            print("No PID namespace is available: waiting for other Orcas of this user to end.", file=sys.stderr)
+            if not wait_for(lambda: not other_orcas(), 120, 1):
+                raise RuntimeError("another Orca of this user kept running")
         # Orca now and then stalls while it starts on a loaded machine (the
         # rest of the test run beside it); a second start gets through.
         for attempt in (1, 2):
-            self.orca = subprocess.Popen([sys.executable, os.path.join(HERE, "orca_line_buffered.py"),
+            self.orca = subprocess.Popen((self.isolation or []) +
+                                         [sys.executable, os.path.join(HERE, "orca_line_buffered.py"),
                                           "--debug-file=" + self.log], env=self.env, stdout=subprocess.DEVNULL,
                                          stderr=subprocess.DEVNULL)
             if wait_for(lambda: "About to launch Orca" in read(self.log), 60):
                 break
-            stop(self.orca)
+            self.stop_orca()
             if attempt == 2:
                 raise RuntimeError("Orca did not start:\n" + read(self.log)[-3000:])
         time.sleep(2)
+
+    def stop_orca(self):
+        if self.isolation is None:
+            stop(self.orca)
+        else:
+            stop_isolated(self.orca)
 
     def start_program(self, argv, output=False, **env):
         """Starts the program under test with `env` added; with `output` its
@@ -389,7 +443,7 @@ class OrcaSession(Checks):
         if os.environ.get("TARNWICK_ORCA_LOG_COPY") and os.path.exists(self.log):
             shutil.copyfile(self.log, os.environ["TARNWICK_ORCA_LOG_COPY"])
         stop(self.app)
-        stop(self.orca)
+        self.stop_orca()
         stop(self.speechd)
         shutil.rmtree(self.work, ignore_errors=True)
 

@@ -9,6 +9,11 @@ Usage: harness_test.py
 """
 import contextlib
 import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
 import unittest
 
 import harness
@@ -126,6 +131,56 @@ class GatheringFailures(unittest.TestCase):
     def test_a_run_without_failures_prints_its_summary_and_one_without_a_verdict_fails(self):
         self.assertEqual(self.report(harness.Checks(), "all well"), (0, "all well\n", ""))
         self.assertEqual(self.report(harness.Checks(), None), (1, "", "the run ended without a verdict\n"))
+
+
+class BesideAnotherOrca(unittest.TestCase):
+    """Orca looks for other processes named orca of its user (pgrep -u UID -x
+    orca) and refuses to start when it finds one; the isolation must hide the
+    user's own Orca from it and still stop everything it started."""
+
+    def setUp(self):
+        self.prefix = harness.isolation()
+        if self.prefix is None:
+            self.skipTest("this system offers no PID namespace")
+        self.work = tempfile.mkdtemp(prefix="tarnwick-isolation-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        # A process named orca of this user, as the user's own screen reader is.
+        named_orca = os.path.join(self.work, "orca")
+        shutil.copy(shutil.which("sleep"), named_orca)
+        self.outside = subprocess.Popen([named_orca, "60"])
+        self.addCleanup(harness.stop, self.outside)
+
+    def orcas(self, prefix):
+        found = subprocess.run(prefix + ["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True,
+                               text=True)
+        return found.stdout.split()
+
+    def test_the_other_orca_is_seen_outside_and_not_inside(self):
+        self.assertIn(str(self.outside.pid), self.orcas([]))
+        self.assertEqual(self.orcas(self.prefix), [])
+
+    def test_stopping_ends_the_isolated_program_and_what_it_started(self):
+        marker = os.path.join(self.work, "started")
+        # A first process that handles SIGTERM, with a child of its own, as Orca does.
+        script = ("import signal, subprocess, sys, time\n"
+                  "signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))\n"
+                  "subprocess.Popen(['sleep', '120'])\n"
+                  f"open({marker!r}, 'w').close()\n"
+                  "time.sleep(120)\n")
+        isolated = subprocess.Popen(self.prefix + [sys.executable, "-c", script])
+        self.assertTrue(harness.wait_for(lambda: os.path.exists(marker), 20))
+
+        def children(pid):
+            return subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split()
+        first = children(isolated.pid)
+        self.assertEqual(len(first), 1)
+        grandchildren = children(first[0])
+        self.assertEqual(len(grandchildren), 1)
+        harness.stop_isolated(isolated)
+        # The first process ended through its own handler, not killed after a wait.
+        self.assertEqual(isolated.returncode, 0)
+        # Its child has gone with the namespace.
+        self.assertTrue(harness.wait_for(lambda: not os.path.exists(f"/proc/{grandchildren[0]}"), 10))
 
 
 if __name__ == "__main__":

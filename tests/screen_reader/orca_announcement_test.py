@@ -4,7 +4,8 @@
 Starts Orca headless (see harness.py), then the program under test; presses
 its focused "Start" button, which sets two status messages; and reads Orca's
 debug log: each message must be spoken (SPEECH OUTPUT) and brailled (BRAILLE
-LINE), and the focus must still be on the button.
+LINE) whole and alone, without the role word "notification" before it, and
+the focus must still be on the button.
 
 Usage: orca_announcement_test.py PROGRAM.
 """
@@ -27,7 +28,10 @@ def run(session, program):
     session.step("Space on Start", ["space"], first)
     session.expect(session.spoken(second, seconds=20), f"not spoken: {MESSAGES[1]}")
     for message in MESSAGES:
-        session.expect(session.brailled(re.escape(message), seconds=5), f"not brailled: {message}")
+        session.expect(session.brailled("^" + re.escape(message) + "$", seconds=5), f"not brailled whole: {message}")
+    # The message alone: no role word before it, nothing brailled empty.
+    session.expect(not session.spoken(r"^notification\.?$"), "a message was preceded by \"notification\"")
+    session.expect(not session.brailled("^$"), "an empty braille line was shown")
     app = harness.find_application("Tarnwick", 10)
     button = harness.find_node(app, "push button", "Start") if app is not None else None
     if session.expect(button is not None, "the Start button is not in the accessibility tree"):

@@ -8,7 +8,8 @@ then the program itself with no saved key; and, as a keyboard user:
    the button with its brief description (one sentence) and nothing of its
    full help;
 2. Shift+Tab back to the title, Shift+F1: Orca must speak the window "Help
-   for Production title" as a dialog and the help text;
+   for Production title" as a dialog by its name alone, then the focused
+   field, then the help text once (spoken and brailled);
 3. Escape: the window closes and the title field has the focus again.
 
 Checks Orca's SPEECH OUTPUT and BRAILLE LINE lines (see harness.py).
@@ -59,6 +60,14 @@ def run(session, program):
                        "Shift+F1: \"Help for Production title\" was not spoken as a dialog")
         session.expect(session.brailled("Help for Production title"),
                        "Shift+F1: the help window is not on the braille line")
+        # The window by its name, the field, then the help, read once.
+        session.expect(session.spoken(r"^Help for Production title dialog\.?$",
+                                      r"^Help for Production title: read only text",
+                                      re.escape(TITLE_HELP_START)),
+                       "Shift+F1: not the window's name, then the field, then the help")
+        readings = [u for u in harness.utterances(session.since_mark()) if TITLE_HELP_START in u]
+        session.expect(len(readings) == 1, f"Shift+F1: the help was read {len(readings)} times, not once")
+        session.expect(session.brailled(re.escape(TITLE_HELP_START)), "Shift+F1: the help was not brailled")
     dialog = wait_for(lambda: next((w for w in app if w is not None and w.name == "Help for Production title"),
                                    None), 10, 0.5)
     if session.expect(dialog is not None, "no window \"Help for Production title\" in the accessibility tree"):

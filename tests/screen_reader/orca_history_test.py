@@ -6,6 +6,7 @@ a headless Orca (harness.py) and checks what Orca spoke:
 
 - entering History loads the list by itself, and Orca speaks the list's name
   and its first row, the newest production;
+- Alt+L speaks and brailles the list with its shortcut;
 - Delete on that row speaks the confirmation, and after Yes (Enter) the
   result of the deletion is spoken.
 
@@ -36,6 +37,12 @@ def run(session, program):
                    "entering History did not speak the list's name")
     session.expect(session.spoken("Morning show", seconds=10), "entering History did not speak the first row")
     time.sleep(1.5)
+
+    # Alt+L from elsewhere: the list's shortcut is heard with its name.
+    session.key("Tab")
+    time.sleep(3)
+    if session.step("Alt+L", ["alt+l"], r"^Production history, Alt\+L", settle=2):
+        session.expect(session.brailled(r"Production history, Alt\+L"), "Alt+L is not on the braille line")
 
     if session.step("the deletion question", ["Delete"], 'Delete "Morning show" from Auphonic'):
         session.step("the result of the deletion", ["Return"], 'Deleted "Morning show" from Auphonic', 30)

@@ -96,9 +96,12 @@ def run(session, program):
     complete = session.spoken(r"^Production complete\. 1 output saved automatically in .+\.$", seconds=90)
     said = utterances(session.since_mark())
     first = next((i for i, u in enumerate(said) if re.search(FIRST_PROGRESS, u)), None)
-    session.expect(first is not None and
-                   not any(u.startswith("Singletrack production progress") for u in said[first:]),
-                   "progress messages were preceded by the progress window's name")
+    # The window's name is said by itself, as a dialog (Orca may say it again
+    # as the window settles), and never before a message.
+    names = [u for u in said if u.startswith("Singletrack production progress")]
+    session.expect(first is not None and names and
+                   all(name == "Singletrack production progress dialog." for name in names),
+                   f"progress messages were preceded by the progress window's name: {names}")
     if session.expect(complete, "the completion message was not spoken in full"):
         time.sleep(2)
         braille = braille_lines(session.since_mark())

@@ -36,7 +36,7 @@ def run(session, program):
     session.step("the preset choice", ["alt+p"], "Singletrack preset")
     # The saved preset rather than the manual entry.
     session.step("choosing the saved preset", ["Down"], "Journey interviews")
-    session.step("Shift+F10 opens the menu", ["shift+F10"], "^menu")
+    session.step("Shift+F10 opens the menu by its name", ["shift+F10"], "^Preset actions menu")
     session.step("Down to the first item", ["Down"], "Edit selected preset")
     session.step("Down to the second item", ["Down"], "Delete selected preset")
     session.step("Escape closes the menu", ["Escape"], "Singletrack preset")

@@ -1,6 +1,6 @@
 // The Multitrack page against the local test service. With a host of the
 // test's own: adding and removing tracks, the checks before a start and the
-// report of the row the keyboard focus rests on. In the main window: the
+// selected count said where the keyboard focus rests. In the main window: the
 // tracks' settings and the production that mixes every listed track.
 #include "sections/multitrack_page.h"
 
@@ -214,7 +214,7 @@ TEST_F(MultitrackPageTest, StartChecksTitleAndTrackCountAndHonoursADecline) {
     EXPECT_EQ(host.clients_made, 0);
     EXPECT_TRUE(host.short_runs.empty());
     EXPECT_EQ(prompts->asked.back().text,
-              "The app will upload 2 selected track files and any programme information or cover artwork you "
+              "The app will upload all 2 tracks and any programme information or cover artwork you "
               "selected to Auphonic for online processing. Auphonic account credits may apply. Continue?");
 }
 
@@ -227,6 +227,9 @@ TEST_F(MultitrackProductionTest, EveryListedTrackTakesPartWithItsOwnSettings) {
     });
     page().on_mix_settings();
     EXPECT_EQ(frame->status_message(), "Applied mix settings to 1 track.");
+    // The edited row stays selected and focused after the dialog.
+    EXPECT_EQ(list().selected_rows(), (std::vector<long>{0}));
+    EXPECT_EQ(list().focused_row(), 0);
     select({1});
     queue_opening<ProcessingDialog>(*prompts, [](ProcessingDialog& shown) {
         choose(shown.choice(ProcessingField::COMPRESSOR), "Medium compression");
@@ -234,8 +237,10 @@ TEST_F(MultitrackProductionTest, EveryListedTrackTakesPartWithItsOwnSettings) {
     page().on_track_processing();
     EXPECT_EQ(list().GetTextValue(1, 0).utf8_string(),
               "music; preset role; medium; preset gain; 2 custom processing settings; music.wav");
+    EXPECT_EQ(list().selected_rows(), (std::vector<long>{1}));
+    EXPECT_EQ(list().focused_row(), 1);
     // Nothing selected: the start still uses every track.
-    EXPECT_TRUE(list().selected_rows().empty());
+    list().UnselectAll();
     page().title_field()->ChangeValue("  Morning show  ");
     prompts->message_answers.push_back(Prompts::Answer::yes);
 
@@ -280,25 +285,29 @@ TEST_F(MultitrackProductionTest, AMissingTrackFileFailsTheUploadAfterCreation) {
     EXPECT_EQ(wxWindow::FindFocus(), static_cast<wxWindow*>(frame->status_area().open_status_button()));
 }
 
-TEST_F(MultitrackPageTest, TheRowTheFocusRestsOnIsReportedWithTheSelectedCount) {
+TEST_F(MultitrackPageTest, OnlyAChangedSelectedCountIsReportedWhereTheFocusRests) {
     add({"host.wav", "guest.wav", "music.wav"});
     list().SetFocus();
     testing::pump_events(50ms);
     wxUIActionSimulator keys;
-    // Down selects as it moves; Control+Down moves without selecting.
+    // Down selects as it moves: the first row makes one selected.
     keys.Char(WXK_DOWN);
-    keys.Char(WXK_DOWN);
-    ASSERT_TRUE(testing::pump_events_until([&] { return host.status_message().starts_with("guest;"); }, 2s))
+    ASSERT_TRUE(testing::pump_events_until([&] { return host.status_message() == "1 track selected."; }, 2s))
         << host.status_message();
-    EXPECT_EQ(host.status_message(),
-              "guest; preset role; preset compression; preset gain; preset processing; guest.wav. 1 track "
-              "selected. Control+Space toggles selection.");
+    // Moving on keeps one selected: the screen reader reads the row, the
+    // program says nothing.
+    host.set_status("Nothing new.", false, false);
+    keys.Char(WXK_DOWN);
+    testing::pump_events(700ms);
+    EXPECT_EQ(list().focused_row(), 1);
+    EXPECT_EQ(host.status_message(), "Nothing new.");
+    // Control+Down moves without selecting, Control+Space adds the row.
     keys.Char(WXK_DOWN, wxMOD_CONTROL);
     keys.Char(' ', wxMOD_CONTROL);
-    ASSERT_TRUE(testing::pump_events_until([&] { return host.status_message().starts_with("music;"); }, 2s))
+    ASSERT_TRUE(testing::pump_events_until([&] { return host.status_message() == "2 tracks selected."; }, 2s))
         << host.status_message();
-    EXPECT_THAT(host.status_message(), ::testing::HasSubstr("music.wav. 2 tracks selected."));
     EXPECT_EQ(list().selected_rows(), (std::vector<long>{1, 2}));
+    EXPECT_EQ(list().focused_row(), 2);
 }
 
 }  // namespace

@@ -70,13 +70,14 @@ TEST_F(ClientTest, NetworkFailuresNameThePath) {
                           {"https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/api",
                            service.ca_file().string()});
     const std::string refused = error_of([&] { closed.user(); });
-    EXPECT_EQ(refused.rfind("Network request failed at user.json: ", 0), 0u) << refused;
+    EXPECT_EQ(refused, "Could not load the account information: Auphonic could not be reached.");
 
     // A server whose certificate the system store does not trust.
     AuphonicClient untrusted(TEST_KEY, 5, {service.api_base(), ""});
     const std::string tls = error_of([&] { untrusted.all_presets(); });
-    EXPECT_EQ(tls.rfind("Network request failed at presets.json?limit=100&preset_type=all_presets: ", 0), 0u)
-        << tls;
+    EXPECT_EQ(tls.rfind("Could not load the presets: ", 0), 0u) << tls;
+    // No address, no query string.
+    EXPECT_EQ(tls.find("presets.json"), std::string::npos) << tls;
     EXPECT_TRUE(service.requests().empty());
 
     for (const auto& message : {refused, tls}) EXPECT_EQ(message.find(TEST_KEY), std::string::npos);
@@ -87,7 +88,7 @@ TEST_F(ClientTest, StalledReplyTimesOutButNothingIsRetried) {
     auto client = make_client(1);
     const auto started = std::chrono::steady_clock::now();
     const std::string message = error_of([&] { client->user(); });
-    EXPECT_EQ(message.rfind("Network request failed at user.json: ", 0), 0u) << message;
+    EXPECT_EQ(message, "Could not load the account information: Auphonic could not be reached.");
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3800ms);
     EXPECT_EQ(service.requests().size(), 1u);
 }
@@ -104,7 +105,7 @@ TEST_F(ClientTest, RedirectsAreFollowedOnlyWithinTheApiHost) {
 
     // Another host name for the same server, or plain HTTP: not followed at all.
     const std::string refused =
-        "Network request failed at user.json: The reply redirected the request away from the service's "
+        "Could not load the account information: The reply redirected the request away from the service's "
         "secure "
         "address, so it was not followed.";
     for (const std::string& target :
@@ -121,7 +122,7 @@ TEST_F(ClientTest, RedirectsAreFollowedOnlyWithinTheApiHost) {
     loop.times = -1;
     service.script("GET", "user.json", loop);
     EXPECT_EQ(error_of([&] { client->user(); }),
-              "Network request failed at user.json: Too many redirects (more than 10).");
+              "Could not load the account information: Too many redirects (more than 10).");
 }
 
 TEST_F(ClientTest, OneConnectionServesManyRequests) {

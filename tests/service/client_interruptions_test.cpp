@@ -70,8 +70,9 @@ TEST_F(ClientTest, FailuresThatMayPassAreToldApart) {
         {"502 page from a gateway", Fault::raw(502, "<html>Bad gateway</html>", "text/html"),
          Outcome::Unavailable, "Auphonic returned an unreadable response at user.json."},
         {"connection reset", Fault::reset_after(0), Outcome::Unavailable,
-         "Network request failed at user.json: "},
-        {"time-out", Fault::stall(3s), Outcome::Unavailable, "Network request failed at user.json: "},
+         "Could not load the account information: Auphonic could not be reached."},
+        {"time-out", Fault::stall(3s), Outcome::Unavailable,
+         "Could not load the account information: Auphonic could not be reached."},
         {"404", Fault::reply(404, {{"error_message", "No such thing."}}), Outcome::OtherError,
          "Auphonic rejected the request at user.json: No such thing."},
         {"401", Fault::reply(401, json::object()), Outcome::OtherError,
@@ -95,7 +96,7 @@ TEST_F(ClientTest, FailuresThatMayPassAreToldApart) {
     AuphonicClient refused(TEST_KEY, 5, {closed_port_base(), service.ca_file().string()});
     const Result refusal = outcome_of([&] { refused.user(); });
     EXPECT_EQ(refusal.outcome, Outcome::Unavailable) << refusal.message;
-    EXPECT_EQ(refusal.message.rfind("Network request failed at user.json: ", 0), 0u) << refusal.message;
+    EXPECT_EQ(refusal.message, "Could not load the account information: Auphonic could not be reached.");
 
     // A certificate nobody trusts does not pass by itself.
     AuphonicClient untrusted(TEST_KEY, 5, {service.api_base(), ""});

@@ -97,8 +97,7 @@ TEST_F(ClientTest, ConnectionResetDuringUploadFailsAfterTheAnnouncerStopped) {
     service.script("POST", "production/" + uuid + "/upload.json", Fault::reset_after(512 * 1024));
     Messages messages;
     const std::string message = error_of([&] { client->upload_single(uuid, input, messages.callback()); });
-    EXPECT_EQ(message.rfind("Network request failed at production/" + uuid + "/upload.json: ", 0), 0u)
-        << message;
+    EXPECT_EQ(message, "Could not upload the recordings: Auphonic could not be reached.");
     const std::size_t count = messages.snapshot().size();
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(messages.snapshot().size(), count) << "no announcement after the failure";

@@ -54,12 +54,12 @@ TEST_F(ClientTest, HostileRepliesEndAsReadableErrors) {
          1},
         {"redirect to plain HTTP", "POST", "productions.json",
          Fault::redirect(307, service.http_origin() + "/api/productions.json"), create_mp3,
-         "Network request failed at productions.json: The reply redirected the request away from the "
+         "Could not create the production: The reply redirected the request away from the "
          "service's secure address, so it was not followed.",
          1},
         {"redirect to another host", "GET", "user.json",
          Fault::redirect(302, "https://localhost:" + std::to_string(service.port()) + "/api/user.json"), user,
-         "Network request failed at user.json: The reply redirected the request away from the service's "
+         "Could not load the account information: The reply redirected the request away from the service's "
          "secure "
          "address, so it was not followed.",
          1},

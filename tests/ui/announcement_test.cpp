@@ -103,7 +103,10 @@ TEST_F(AnnouncementTest, EachMessageIsABriefNotificationOfItsOwnAndTheFocusStays
     EXPECT_EQ(wxWindow::FindFocus(), button);
 }
 
-TEST_F(AnnouncementTest, ModalDialogGetsItsOwnAreaAndEmptyTextIsRefused) {
+// While a dialog is in front, a message is shown in the main window's area:
+// inside a dialog the screen reader says the dialog's name before it, and a
+// dialog that closes would take the message with it.
+TEST_F(AnnouncementTest, MessagesShowInTheMainWindowWhileADialogIsInFrontAndEmptyTextIsRefused) {
     EXPECT_FALSE(platform::present_announcement("", false));
     auto* dialog = new wxDialog(frame, wxID_ANY, "Progress");
     auto* dialog_button = new wxButton(dialog, wxID_CANCEL, "Cancel");
@@ -112,12 +115,49 @@ TEST_F(AnnouncementTest, ModalDialogGetsItsOwnAreaAndEmptyTextIsRefused) {
     dialog_button->SetFocus();
     testing::pump_events(50ms);
     ASSERT_TRUE(platform::present_announcement("Uploading: 50 percent.", false));
-    ASSERT_TRUE(testing::pump_events_until([&] { return !shown_notifications(dialog).empty(); }, 2000ms));
-    const std::vector<wxPanel*> notices = shown_notifications(dialog);
+    ASSERT_TRUE(testing::pump_events_until([&] { return !shown_notifications(frame).empty(); }, 2000ms));
+    const std::vector<wxPanel*> notices = shown_notifications(frame);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(label_in(notices[0])->GetLabelText(), "Uploading: 50 percent.");
+    EXPECT_TRUE(shown_notifications(dialog).empty());
+    // The area is a status bar: the screen reader then says no role word.
+    EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(notices[0]->GetParent()->GetHandle())),
+              ATK_ROLE_STATUSBAR);
+    EXPECT_EQ(wxWindow::FindFocus(), dialog_button);
     dialog->Destroy();
     testing::pump_events(20ms);
+}
+
+// A window that appears is heard after what is already showing: a waiting
+// message is shown as the window appears, before the focus settles in it.
+TEST_F(AnnouncementTest, AWaitingMessageIsShownBeforeAWindowThatAppears) {
+    ASSERT_TRUE(platform::present_announcement("Batch finished.", false));
+    EXPECT_TRUE(shown_notifications(frame).empty());
+    auto* report = new wxDialog(frame, wxID_ANY, "Batch processing report");
+    new wxButton(report, wxID_CANCEL, "Close");
+    report->Show();
+    const std::vector<wxPanel*> notices = shown_notifications(frame);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(label_in(notices[0])->GetLabelText(), "Batch finished.");
+    report->Destroy();
+    testing::pump_events(20ms);
+}
+
+// A message with a check that has turned false by its turn is dropped; the
+// ones after it keep their place.
+TEST_F(AnnouncementTest, AStaleMessageIsDroppedWhenItsTurnComes) {
+    bool current = true;
+    {
+        const platform::AnnouncementCondition condition([&current] { return current; });
+        ASSERT_TRUE(platform::present_announcement("2 tracks selected.", false));
+    }
+    ASSERT_TRUE(platform::present_announcement("Removed 1 track.", false));
+    current = false;
+    ASSERT_TRUE(testing::pump_events_until([&] { return !shown_notifications(frame).empty(); }, 2000ms));
+    testing::pump_events(100ms);
+    const std::vector<wxPanel*> notices = shown_notifications(frame);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(label_in(notices[0])->GetLabelText(), "Removed 1 track.");
 }
 
 // A message sent together with a focus move, or as a dialog closes, is shown

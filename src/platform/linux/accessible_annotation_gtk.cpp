@@ -3,6 +3,8 @@
 // widget are changed directly; the AT-SPI bridge reads them from there.
 #include <gtk/gtk.h>
 #include <wx/control.h>
+#include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/window.h>
 
 #include <cstring>
@@ -44,6 +46,19 @@ std::string describe_keyval(guint keyval) {
     std::string text = name != nullptr ? name : "";
     g_free(name);
     return text;
+}
+
+// A tree view takes neither a keybinding nor a LABELLED_BY relation from its
+// mnemonic label, so a screen reader would never hear its shortcut. The
+// relation is added here and the label is named with the shortcut in words
+// ("Tracks, Alt+L"): Orca reads a list's label when the focus enters it.
+void name_list_by_label(GtkWidget* tree, GtkWidget* label, const std::string& shortcut) {
+    AtkObject* list = gtk_widget_get_accessible(tree);
+    AtkObject* caption = gtk_widget_get_accessible(label);
+    if (list == nullptr || caption == nullptr) throw AnnotationError("The list or its label has no accessible object.");
+    const char* name = atk_object_get_name(list);
+    atk_object_set_name(caption, (std::string(name != nullptr ? name : "") + ", " + shortcut).c_str());
+    atk_object_add_relationship(list, ATK_RELATION_LABELLED_BY, caption);
 }
 
 }  // namespace
@@ -106,6 +121,7 @@ void set_window_accessible_shortcut(NativeHandle handle, const std::string& shor
             throw AnnotationError("The label \"" + std::string(gtk_label_get_label(GTK_LABEL(label))) +
                                   "\" carries no mnemonic for " + describe_keyval(keyval) + ".");
         }
+        if (GTK_IS_TREE_VIEW(widget)) name_list_by_label(widget, GTK_WIDGET(label), shortcut);
         return;
     }
     // A control with its own caption (a button): GTK derives the keybinding
@@ -172,6 +188,17 @@ void show_caption_without_mnemonic(wxWindow* button) {
     if (!GTK_IS_BUTTON(widget)) return;
     gtk_button_set_use_underline(GTK_BUTTON(widget), FALSE);
     gtk_button_set_label(GTK_BUTTON(widget), wxControl::RemoveMnemonics(button->GetLabel()).utf8_str());
+}
+
+void name_popup_menu(wxMenu& menu, const std::string& name) noexcept {
+    // Orca announces a popup menu by its name and role; unnamed, by "menu" alone.
+    GtkWidget* widget = menu.m_menu;
+    AtkObject* accessible = widget != nullptr && GTK_IS_MENU(widget) ? gtk_widget_get_accessible(widget) : nullptr;
+    if (accessible == nullptr) {
+        wxLogError("The menu \"%s\" has no accessible object to name.", wxString::FromUTF8(name));
+        return;
+    }
+    atk_object_set_name(accessible, name.c_str());
 }
 
 }  // namespace tarnwick::platform

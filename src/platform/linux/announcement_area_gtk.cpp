@@ -2,8 +2,18 @@
 // a moment. Orca 43 presents a notification when it becomes showing (speech
 // and braille) but ignores changes of a label's text and ATK's announcement
 // signal, so every message is a newly shown panel.
+//
+// What Orca 43 says around a notification, and how this area keeps it to the
+// message alone (docs/announcements.md tells what was tried):
+// - the role word "notification" before every message: not said for a
+//   notification inside a STATUS_BAR, which is the area's role; Orca then
+//   also reads the label whether or not it is still on screen;
+// - the name of the dialog the notification is in: not said for one in a
+//   frame, so messages are shown in the main window's area even while a
+//   dialog is in front.
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/eventfilter.h>
 #include <wx/dialog.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -22,6 +32,9 @@ namespace tarnwick::platform {
 namespace {
 
 constexpr int SHOW_MILLISECONDS = 1500;
+// A shown notice stays in the accessibility tree, hidden, for a while: a busy
+// screen reader reads its text only when it comes to the event.
+constexpr int KEEP_MILLISECONDS = 30000;
 // A message waits until the focus and the active window have stayed the same
 // for this long: a focus move or a closing dialog makes the screen reader
 // present the new focus, which would otherwise cut the message off and
@@ -37,15 +50,24 @@ constexpr int LONGEST_WAIT_TICKS = 40;
 // a few milliseconds apart would otherwise be lost.
 class Notice : public wxPanel {
 public:
-    // `expired` runs once, on the GUI thread, when the notice has been shown
-    // long enough; it removes the notice.
-    Notice(wxWindow* parent, const std::string& text, bool interrupt, std::function<void(Notice*)> expired)
+    // `hidden` runs once, on the GUI thread, when the notice has been shown
+    // long enough, and `expired` once it may go; each is run after the
+    // timer's own handling, never inside it.
+    Notice(wxWindow* parent, const std::string& text, bool interrupt, std::function<void(Notice*)> hidden,
+           std::function<void(Notice*)> expired)
         : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxString()),
-          expire_timer_(this) {
+          timer_(this) {
         Hide();
-        // Removed after the timer's own handling is over, never inside it.
-        Bind(wxEVT_TIMER, [this, expired](wxTimerEvent&) { CallAfter([this, expired] { expired(this); }); });
-        expire_timer_.StartOnce(SHOW_MILLISECONDS);
+        Bind(wxEVT_TIMER, [this, hidden, expired](wxTimerEvent&) {
+            if (shown_) {
+                shown_ = false;
+                timer_.StartOnce(KEEP_MILLISECONDS);
+                CallAfter([this, hidden] { hidden(this); });
+            } else {
+                CallAfter([this, expired] { expired(this); });
+            }
+        });
+        timer_.StartOnce(SHOW_MILLISECONDS);
         if (AtkObject* accessible = gtk_widget_get_accessible(GetHandle()))
             atk_object_set_role(accessible, interrupt ? ATK_ROLE_ALERT : ATK_ROLE_NOTIFICATION);
         auto* label = new wxStaticText(this, wxID_ANY, wxString());
@@ -64,11 +86,13 @@ public:
     bool AcceptsFocusFromKeyboard() const override { return false; }
 
 private:
-    wxTimer expire_timer_;
+    wxTimer timer_;
+    bool shown_ = true;
 };
 
-// Holds the notices that are showing; never takes the focus, hidden while
-// empty.
+// Holds the notices that are showing, and the hidden ones while they are
+// kept; never takes the focus, hidden while none shows. Its role, STATUS_BAR,
+// spares every message Orca's role word.
 class AnnouncementArea : public wxPanel {
 public:
     // `floating`: not in a sizer; placed along the bottom of its parent.
@@ -77,25 +101,36 @@ public:
           floating_(floating) {
         Hide();
         SetSizer(new wxBoxSizer(wxVERTICAL));
+        if (AtkObject* accessible = gtk_widget_get_accessible(GetHandle()))
+            atk_object_set_role(accessible, ATK_ROLE_STATUSBAR);
     }
 
     bool AcceptsFocus() const override { return false; }
     bool AcceptsFocusFromKeyboard() const override { return false; }
 
+    bool floating() const { return floating_; }
+
     void present(const std::string& text, bool interrupt) {
-        auto* notice = new Notice(this, text, interrupt, [this](Notice* done) { retire(done); });
+        auto* notice = new Notice(
+            this, text, interrupt, [this](Notice* done) { conceal(done); },
+            [this](Notice* done) { retire(done); });
         GetSizer()->Add(notice, 0, wxEXPAND);
+        ++showing_;
         if (!IsShown()) Show();
         notice->Show();
         relayout();
     }
 
 private:
+    void conceal(Notice* notice) {
+        notice->Hide();
+        if (--showing_ == 0) Hide();
+        relayout();
+    }
+
     void retire(Notice* notice) {
         GetSizer()->Detach(notice);
         notice->Destroy();
-        if (GetSizer()->IsEmpty()) Hide();
-        relayout();
     }
 
     void relayout() {
@@ -115,6 +150,7 @@ private:
     }
 
     bool floating_;
+    int showing_ = 0;
 };
 
 AnnouncementArea* area_in(wxWindow* top) {
@@ -169,19 +205,37 @@ bool holds_keyboard_focus(wxWindow* top) {
     return widget != nullptr && GTK_IS_WINDOW(widget) && gtk_window_has_toplevel_focus(GTK_WINDOW(widget));
 }
 
-void show_in_active_window(const std::string& text, bool interrupt) {
-    wxWindow* top = active_top_level();
-    if (top == nullptr) return;
-    AnnouncementArea* area = area_in(top);
-    if (area == nullptr) area = new AnnouncementArea(host_for(top), true);
+// The main window's area (the one placed in a layout) while its window is
+// shown and not iconified; none when the program has no such area.
+AnnouncementArea* home_area() {
+    for (wxWindow* top : wxTopLevelWindows) {
+        if (!usable(top)) continue;
+        if (auto* frame = dynamic_cast<wxTopLevelWindow*>(top); frame != nullptr && frame->IsIconized()) continue;
+        AnnouncementArea* area = area_in(top);
+        if (area != nullptr && !area->floating()) return area;
+    }
+    return nullptr;
+}
+
+void show_message(const std::string& text, bool interrupt) {
+    AnnouncementArea* area = home_area();
+    if (area == nullptr) {
+        wxWindow* top = active_top_level();
+        if (top == nullptr) return;
+        area = area_in(top);
+        if (area == nullptr) area = new AnnouncementArea(host_for(top), true);
+    }
     area->present(text, interrupt);
 }
 
-// Holds messages until the focus has settled, then shows them in order.
-class SettledPresenter : public wxTimer {
+// Holds messages until the focus has settled, then shows them in order; a
+// top-level window that appears meanwhile has them shown at once.
+class SettledPresenter : public wxTimer, public wxEventFilter {
 public:
-    void add(const std::string& text, bool interrupt) {
-        waiting_.push_back({text, interrupt});
+    SettledPresenter() { wxEvtHandler::AddFilter(this); }
+
+    void add(const std::string& text, bool interrupt, std::function<bool()> still_current) {
+        waiting_.push_back({text, interrupt, std::move(still_current)});
         if (!IsRunning()) {
             last_ = {};
             steady_ticks_ = 0;
@@ -200,16 +254,25 @@ public:
         // moved its focus.
         const bool settled = steady_ticks_ >= SETTLED_TICKS && now.top_active;
         if (!settled && ++waited_ticks_ < LONGEST_WAIT_TICKS) return;
-        Stop();
-        std::vector<Waiting> ready;
-        ready.swap(waiting_);
-        for (const Waiting& message : ready) show_in_active_window(message.text, message.interrupt);
+        present_waiting();
+    }
+
+    // A window that appears is heard after whatever is already showing:
+    // a message sent before it is presented now, so that it comes first.
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_SHOW && !waiting_.empty()) {
+            auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+            if (window != nullptr && window->IsTopLevel() && static_cast<wxShowEvent&>(event).IsShown())
+                present_waiting();
+        }
+        return Event_Skip;
     }
 
 private:
     struct Waiting {
         std::string text;
         bool interrupt;
+        std::function<bool()> still_current;
     };
     struct Snapshot {
         wxWindow* focus = nullptr;
@@ -217,6 +280,16 @@ private:
         bool top_active = false;
         bool operator==(const Snapshot&) const = default;
     };
+
+    void present_waiting() {
+        Stop();
+        std::vector<Waiting> ready;
+        ready.swap(waiting_);
+        for (const Waiting& message : ready) {
+            if (message.still_current && !message.still_current()) continue;
+            show_message(message.text, message.interrupt);
+        }
+    }
 
     std::vector<Waiting> waiting_;
     Snapshot last_;
@@ -227,7 +300,8 @@ private:
 SettledPresenter& presenter() {
     // Lives as long as the process: a message may still wait while the
     // windows are being destroyed, and the timer must not outlive the toolkit
-    // in a static destructor.
+    // in a static destructor. Its event filter stays registered for the same
+    // reason.
     static auto* instance = new SettledPresenter;
     return *instance;
 }
@@ -242,7 +316,7 @@ bool present_announcement(const std::string& text, bool interrupt) noexcept {
     try {
         if (text.empty() || !wxIsMainThread()) return false;
         if (active_top_level() == nullptr) return false;
-        presenter().add(text, interrupt);
+        presenter().add(text, interrupt, AnnouncementCondition::current());
         return true;
     } catch (...) {
         return false;

@@ -142,4 +142,9 @@ void show_caption_without_mnemonic(wxWindow* button) {
         control->SetLabel(wxControl::EscapeMnemonics(control->GetLabelText()));
 }
 
+void name_popup_menu(wxMenu&, const std::string&) noexcept {
+    // A Windows screen reader announces a context menu by its role; a menu
+    // has no accessible name to set.
+}
+
 }  // namespace tarnwick::platform
