@@ -28,4 +28,9 @@ bool set_window_description(wxWindow* window, const std::string& text) noexcept;
 // reader reads it as text of the window instead of as a control's name.
 void detach_label(wxWindow* static_text) noexcept;
 
+// Relates a static text to `control` as its label for assistive technology
+// only: the control keeps its own name, and a screen reader no longer reads
+// the text as one of the window's own when the window opens.
+void relate_label(wxWindow* static_text, wxWindow* control) noexcept;
+
 }  // namespace tarnwick::platform

@@ -52,10 +52,10 @@ ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& title, Worke
     cancel_ = name(new wxButton(panel, wxID_CANCEL, "Cancel"), "Cancel operation");
     layout->Add(cancel_, 0, wxALIGN_RIGHT | wxALL, 10);
     panel->SetSizer(layout);
-    // Read as the window's own text when it opens, never as the name of the
-    // indicator after it (the toolkit made it that): the first message is
-    // heard with the window.
-    platform::detach_label(message_);
+    // The message labels the indicator, so the screen reader leaves it out
+    // when it reads the window as it opens: each message is announced by
+    // itself, and the window's reading would repeat one out of its turn.
+    platform::relate_label(message_, gauge_);
 
     cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_cancel(); });
     Bind(wxEVT_CLOSE_WINDOW, &ProgressDialog::on_close, this);
@@ -147,8 +147,7 @@ void ProgressDialog::take_first_message() {
     reliable_name(message_, "Progress update: " + *opened_with_);
     // Announced now, it is presented as the window appears and heard before
     // the window's name and its button.
-    wxWeakRef<ProgressDialog> self(this);
-    notify(message_, *opened_with_, [self] { return static_cast<bool>(self); });
+    notify(message_, *opened_with_);
 }
 
 void ProgressDialog::show_message(const std::string& message) {
@@ -162,9 +161,9 @@ void ProgressDialog::show_message(const std::string& message) {
     message_->Wrap(PROGRESS_WRAP_WIDTH);
     reliable_name(message_, "Progress update: " + message);
     Layout();
-    // A message of a window that has closed meanwhile is stale.
-    wxWeakRef<ProgressDialog> self(this);
-    notify(message_, message, [self] { return self && self->IsShown(); });
+    // Heard even when the window has closed by its turn: the last events of
+    // a run (a batch's last files finishing) come just before its end.
+    notify(message_, message);
 }
 
 void ProgressDialog::on_cancel() {

@@ -241,7 +241,7 @@ TEST_F(BatchRunTest, AFailingFileNeverStopsTheOthers) {
              service.script("POST", "production/" + newest_production() + "/upload.json",
                             Fault::reset_after(500));
          },
-         "Network request failed"},
+         "Could not upload the recordings"},
         {"production error", "Uploading beta.wav.",
          [this] {
              const std::string id = newest_production();
@@ -401,7 +401,7 @@ TEST_F(BatchRunTest, FailuresAtUploadAndInProcessingLeaveTheOthersCompletedInLis
     EXPECT_THAT(names_of(result), ElementsAre("alpha.wav", "gamma.wav", "epsilon.wav"));
     ASSERT_EQ(result.failures.size(), 2u);
     EXPECT_EQ(result.failures[0].file_name, "beta.wav");
-    EXPECT_THAT(result.failures[0].error, HasSubstr("Network request failed"));
+    EXPECT_THAT(result.failures[0].error, HasSubstr("Could not upload the recordings"));
     EXPECT_EQ(result.failures[1].file_name, "delta.wav");
     EXPECT_EQ(result.failures[1].error, "The audio could not be decoded.");
     // Each output saved once, under its own name.
@@ -412,7 +412,7 @@ TEST_F(BatchRunTest, FailuresAtUploadAndInProcessingLeaveTheOthersCompletedInLis
               position_of(all, "gamma.wav finished; 1 output saved."));
     EXPECT_THAT(all,
                 Contains("delta.wav failed: The audio could not be decoded. Continuing with the others."));
-    EXPECT_THAT(all, Contains(::testing::StartsWith("beta.wav failed: Network request failed")));
+    EXPECT_THAT(all, Contains(::testing::StartsWith("beta.wav failed: Could not upload the recordings")));
 
     const std::string report = format_batch_report(5, result);
     EXPECT_THAT(report, HasSubstr("Requested: 5\nCompleted: 3\nFailed: 2\nCancelled: No\n\nCompleted files\n"

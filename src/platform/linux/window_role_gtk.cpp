@@ -39,4 +39,15 @@ void detach_label(wxWindow* static_text) noexcept {
     if (widget != nullptr && GTK_IS_LABEL(widget)) gtk_label_set_mnemonic_widget(GTK_LABEL(widget), nullptr);
 }
 
+void relate_label(wxWindow* static_text, wxWindow* control) noexcept {
+    GtkWidget* label = static_text != nullptr ? static_text->GetHandle() : nullptr;
+    GtkWidget* widget = control != nullptr ? control->GetHandle() : nullptr;
+    if (label == nullptr || widget == nullptr) return;
+    AtkObject* label_accessible = gtk_widget_get_accessible(label);
+    AtkObject* control_accessible = gtk_widget_get_accessible(widget);
+    if (label_accessible == nullptr || control_accessible == nullptr) return;
+    atk_object_add_relationship(label_accessible, ATK_RELATION_LABEL_FOR, control_accessible);
+    atk_object_add_relationship(control_accessible, ATK_RELATION_LABELLED_BY, label_accessible);
+}
+
 }  // namespace tarnwick::platform

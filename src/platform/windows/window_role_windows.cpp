@@ -63,4 +63,7 @@ bool set_window_description(wxWindow* window, const std::string& text) noexcept 
 // text labels nothing here.
 void detach_label(wxWindow*) noexcept {}
 
+// MSAA reads a dialog's texts by their order; there is no relation to set.
+void relate_label(wxWindow*, wxWindow*) noexcept {}
+
 }  // namespace tarnwick::platform
