@@ -67,16 +67,32 @@ MainFrame::MainFrame(bool auto_start, std::unique_ptr<Prompts> prompts)
     if (auto_start) {
         // Queued calls die with the window, so `this` is safe in them.
         CallAfter([this] { notebook_->SetFocus(); });
-        if (session_.api_key)
-            CallAfter([this] { load_all_presets(PresetTarget::singletrack, std::nullopt, true); });
+        // One after the other: the question waits until the presets' window has gone.
+        CallAfter([this] {
+            if (session_.api_key) load_all_presets(PresetTarget::singletrack, std::nullopt, true);
+            if (unfinished_.pending() == 0) return;
+            unfinished_.offer();
+            after_unfinished_check();
+        });
     }
 }
 
 MainFrame::~MainFrame() = default;
 
+void MainFrame::on_check_unfinished() {
+    unfinished_.run();
+    after_unfinished_check();
+}
+
+void MainFrame::after_unfinished_check() {
+    for (Section* page : sections_) page->journal_changed();
+}
+
 void MainFrame::build_menus() {
     auto* options = new wxMenu;
     options->Append(wxID_PREFERENCES, "&Preferences...\tCtrl+,");
+    const int unfinished = wxWindow::NewControlId();
+    options->Append(unfinished, "Check &unfinished productions...");
     auto* help = new wxMenu;
     help->Append(wxID_HELP, "&User Guide\tF1");
     command_centre_id_ = wxWindow::NewControlId();
@@ -88,6 +104,8 @@ void MainFrame::build_menus() {
     help->Append(wxID_ABOUT, "&About Tarnwick");
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { on_options(); }, wxID_PREFERENCES);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { on_check_unfinished(); }, unfinished);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { open_user_guide(this, *prompts_); }, wxID_HELP);
     Bind(

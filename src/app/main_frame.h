@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/answer_watch.h"
+#include "app/unfinished_check.h"
 #include "help/command_search.h"
 #include "sections/section.h"
 #include "ui/progress_dialog.h"
@@ -79,6 +80,8 @@ public:
     void on_about();
     // Fetches the account record and shows it in the account dialog.
     void on_account_information();
+    // Options menu: checks the productions an earlier session left unfinished.
+    void on_check_unfinished();
 
     // The keyboard map (app/main_keys.cpp).
     // Selects a valid page and gives the notebook (its tab) the focus.
@@ -116,10 +119,13 @@ private:
     wxWindow* shortcut_target_on(char letter, int page) const;
     void on_char_hook(wxKeyEvent& event);
     void on_child_focus(wxChildFocusEvent& event);
+    // The sections show what the check left of an interrupted batch.
+    void after_unfinished_check();
 
     // Counts declined questions for the Command Centre.
     std::unique_ptr<AnswerWatch> prompts_;
     Session session_;
+    UnfinishedCheck unfinished_{*this};
     wxPanel* panel_ = nullptr;
     wxNotebook* notebook_ = nullptr;
     std::unique_ptr<StatusArea> status_area_;

@@ -15,6 +15,7 @@ const std::map<std::string, std::string>& brief_help_table() {
         {"Browse for multitrack audio files",
          "Adds separate recordings that play together, such as one file for each speaker."},
         {"Cancel operation", "Stops after the current step."},
+        {"Continue the interrupted batch", "Sends the files of the interrupted batch that were not sent yet."},
         {"Loudness normalization", "Adjusts the overall volume of the finished programme towards a target."},
         {"Main sections", "The four sections; Control+1 to Control+4 choose one, and Tab enters it."},
         {"Matching commands", "The matching actions, each with its shortcut and page; Enter runs one."},

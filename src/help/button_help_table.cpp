@@ -82,6 +82,13 @@ const std::map<std::string, std::string>& button_help_table() {
          "preset's output files with one file per production. Choose OK to keep your choice or Cancel to "
          "keep "
          "the previous one. This does not start the batch."},
+        {"Continue the interrupted batch",
+         "Shown when Tarnwick was closed, or the computer stopped, in the middle of a batch. Sends the files "
+         "of that batch that were not sent yet, with the preset and the processing and output choices the "
+         "batch began with, into its outputs folder. Its report covers every file of the batch, also those "
+         "finished before the interruption.\n\n"
+         "Files that were already at Auphonic when the batch stopped are not sent again: Check unfinished "
+         "productions in the Options menu downloads them."},
         {"Start batch processing",
          "Processes every listed file with this tab's settings, whatever is selected. Each production "
          "is named after its file. Confirm the upload notice first; the finished files download "

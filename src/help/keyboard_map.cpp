@@ -25,6 +25,7 @@ const std::array<MainShortcut, MAIN_SHORTCUT_COUNT> MAIN_SHORTCUTS{{
      {"single_output_button", "batch_output_button", "final_settings", nullptr}},
     {'A', "Audition settings", {"audition_single", nullptr, "audition_multi", nullptr}},
     {'G', "Start production", {"start_single", "start_batch", "start_multi", nullptr}},
+    {'C', "Continue the interrupted batch", {nullptr, "continue_batch", nullptr, nullptr}},
     {'R',
      "Refresh presets or history",
      {"refresh_singletrack_presets", "refresh_batch_presets", "refresh_multitrack_presets",

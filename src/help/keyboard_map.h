@@ -35,7 +35,7 @@ struct MainShortcut {
     std::array<const char*, 4> targets;
 };
 
-inline constexpr std::size_t MAIN_SHORTCUT_COUNT = 20;
+inline constexpr std::size_t MAIN_SHORTCUT_COUNT = 21;
 
 extern const std::array<MainShortcut, MAIN_SHORTCUT_COUNT> MAIN_SHORTCUTS;
 

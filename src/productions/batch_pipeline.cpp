@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "productions/batch_progress.h"
+#include "service/record_text.h"
 
 namespace tarnwick {
 
@@ -33,6 +34,10 @@ struct WatchedProduction {
 
 void say_nothing(const std::string&) {}
 
+JournalFileResult file_result(const ProductionRecord& record) {
+    return {false, "", text_entries(record, "_local_downloads"), text_entries(record, "_download_failures")};
+}
+
 // The two threads of one run and what they share. The calling thread
 // uploads; the status thread polls, downloads and, after a cancel, stops.
 class BatchPipeline {
@@ -47,7 +52,8 @@ public:
           announcer_(announcer),
           output_folder_(output_folder),
           options_(options),
-          outcomes_(request.files.size()) {
+          outcomes_(request.files.size()),
+          uuids_(request.files.size()) {
         state_.count = request.files.size();
     }
 
@@ -82,9 +88,9 @@ public:
         for (std::size_t index = 0; index < outcomes_.size(); ++index) {
             FileOutcome& outcome = outcomes_[index];
             if (outcome.kind == FileOutcome::Kind::completed) {
-                result.successes.push_back({name_of(index), std::move(outcome.production)});
+                result.successes.push_back({name_of(index), std::move(outcome.production), index});
             } else if (outcome.kind == FileOutcome::Kind::failed) {
-                result.failures.push_back({name_of(index), outcome.error});
+                result.failures.push_back({name_of(index), outcome.error, index});
             }
         }
         result.cancelled = cancel_.is_set();
@@ -101,12 +107,39 @@ private:
     }
 
     void record_failure(std::size_t index, const std::exception& error) {
+        std::string uuid;
         {
             std::lock_guard lock(mutex_);
             outcomes_[index].kind = FileOutcome::Kind::failed;
             outcomes_[index].error = error.what();
+            uuid = uuids_[index];
+        }
+        // Unreachable for too long, it goes on at the service: kept for a later check.
+        if (options_.journal && !dynamic_cast<const ServiceUnavailable*>(&error)) {
+            const JournalFileResult result{true, error.what(), {}, {}};
+            if (uuid.empty()) {
+                options_.journal->finish_batch_file(batch_file_of(index), result);
+            } else {
+                options_.journal->settle(uuid, result);
+            }
         }
         announcer_.say(batch_failed_message(name_of(index), error.what()));
+    }
+
+    std::size_t batch_file_of(std::size_t index) const {
+        return index < options_.batch_files.size() ? options_.batch_files[index] : index;
+    }
+
+    // A production cut short by a cancel: the run is done with it, and its
+    // file is not done.
+    void forget_production(std::size_t index) {
+        if (!options_.journal) return;
+        std::string uuid;
+        {
+            std::lock_guard lock(mutex_);
+            uuid = uuids_[index];
+        }
+        if (!uuid.empty()) options_.journal->forget(uuid);
     }
 
     // The calling thread.
@@ -150,11 +183,22 @@ private:
         const std::string file_name = name_of(index);
         announcer_.say(batch_file_message(index + 1, request_.files.size(), file_name));
         const std::string title = file.stem().string();
-        CreateProduction create = [this, &title] {
-            return uploads_.create_single(title, request_.preset_uuid, request_.algorithms, request_.output);
+        CreateProduction create = [this, &title, index] {
+            ProductionRecord record =
+                uploads_.create_single(title, request_.preset_uuid, request_.algorithms, request_.output);
+            const std::string uuid = text_member(record, "uuid");
+            {
+                std::lock_guard lock(mutex_);
+                uuids_[index] = uuid;
+            }
+            if (options_.journal && !uuid.empty())
+                options_.journal->record(
+                    {uuid, title, "Batch", output_folder_, JournalState::created, batch_file_of(index)});
+            return record;
         };
         UploadRecordings upload = [this, &file](const std::string& uuid, const ProgressCallback& progress) {
             uploads_.upload_single(uuid, file, progress);
+            if (options_.journal) options_.journal->advance(uuid, JournalState::uploaded);
         };
         std::optional<StartedProduction> started;
         try {
@@ -162,9 +206,12 @@ private:
             started = create_and_start(uploads_, create, upload, cancel_, announcer_.callback(), say_nothing);
         } catch (const OperationCancelled&) {
             // A transfer that the cancel request ended: the file was cut short.
+            forget_production(index);
         } catch (const std::exception& error) {
             record_failure(index, error);
         }
+        if (!started && cancel_.is_set()) forget_production(index);
+        if (started && options_.journal) options_.journal->advance(started->uuid, JournalState::started);
         // Said before the status thread can see it, so before its end.
         if (started) announcer_.say(batch_processing_message(file_name));
         std::lock_guard lock(mutex_);
@@ -242,6 +289,8 @@ private:
             // No cancel flag: a download that has begun is finished.
             record = download_completed_outputs(statuses_, std::move(record), output_folder_, say_nothing);
             const std::size_t saved = record["_local_downloads"].size();
+            // Outputs that could not be saved keep it for a later download.
+            if (options_.journal && all_outputs_saved(record)) options_.journal->settle(production.uuid, file_result(record));
             {
                 std::lock_guard lock(mutex_);
                 outcomes_[production.index].kind = FileOutcome::Kind::completed;
@@ -275,6 +324,7 @@ private:
         for (const WatchedProduction& production : watched) {
             try {
                 statuses_.stop(production.uuid);
+                if (options_.journal) options_.journal->forget(production.uuid);
             } catch (const std::exception& error) {
                 record_failure(production.index, error);
             }
@@ -295,6 +345,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<FileOutcome> outcomes_;
+    // The production created for each file, once there is one.
+    std::vector<std::string> uuids_;
     BatchState state_;
     // Started by the calling thread, not yet taken by the status thread.
     std::vector<WatchedProduction> handed_over_;
@@ -312,6 +364,8 @@ BatchResult run_batch(AuphonicClient& uploads, AuphonicClient& statuses, const B
     PacedAnnouncer announcer(update, options.announcement_gap);
     BatchResult result =
         BatchPipeline(uploads, statuses, request, cancel, announcer, output_folder, options).run();
+    // The user stopped it: nothing is left to continue.
+    if (result.cancelled && options.journal) options.journal->end_batch();
     announcer.finish();
     return result;
 }

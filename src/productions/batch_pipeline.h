@@ -3,9 +3,12 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "base/cancel_flag.h"
 #include "productions/batch_run.h"
+#include "productions/journal.h"
 #include "productions/paced_announcer.h"
 #include "productions/production_runner.h"
 #include "service/auphonic_client.h"
@@ -32,6 +35,15 @@ struct BatchOptions {
     // Receives the state line (batch_state_line) whenever it changes, from
     // either thread of the run; may be empty.
     ProgressCallback show_state;
+    // Keeps each production from its creation until the run is finished
+    // with it, and what became of each file, in the journal's batch (begun
+    // by the caller); may be null. A production stays when the program goes
+    // away, when the service stayed unreachable past the tolerance or when
+    // an output could not be saved; a cancel ends the journal's batch.
+    std::shared_ptr<Journal> journal;
+    // The place in the journal's batch of each file of the request, for a
+    // continued batch; empty when they are the same.
+    std::vector<std::size_t> batch_files;
 };
 
 // Runs every file of `request` as its own production, titled after its file

@@ -1,24 +1,13 @@
 #include "productions/batch_run.h"
 
 #include "base/counted_text.h"
+#include "service/record_text.h"
 
 namespace tarnwick {
 
 namespace {
 
 using nlohmann::json;
-
-// The text entries of a record's list member, in order.
-std::vector<std::string> text_entries(const ProductionRecord& record, const char* key) {
-    std::vector<std::string> texts;
-    if (!record.is_object()) return texts;
-    const auto found = record.find(key);
-    if (found == record.end() || !found->is_array()) return texts;
-    for (const auto& item : *found) {
-        if (item.is_string()) texts.push_back(item.get<std::string>());
-    }
-    return texts;
-}
 
 std::size_t count_entries(const BatchResult& result, const char* key) {
     std::size_t total = 0;

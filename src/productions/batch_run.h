@@ -25,11 +25,15 @@ struct BatchSuccess {
     std::string file_name;
     // The finished production with `_local_downloads` and `_download_failures`.
     ProductionRecord production;
+    // The file's place in the request's list.
+    std::size_t index = 0;
 };
 
 struct BatchFailure {
     std::string file_name;
     std::string error;
+    // The file's place in the request's list.
+    std::size_t index = 0;
 };
 
 struct BatchResult {

@@ -1,5 +1,6 @@
 #include "productions/journal.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -39,11 +40,13 @@ std::string utf8_text(const std::filesystem::path& path) {
 }
 
 json entry_json(const JournalEntry& entry) {
-    return {{"uuid", entry.uuid},
-            {"title", entry.title},
-            {"section", entry.section},
-            {"output_folder", utf8_text(entry.output_folder)},
-            {"state", state_name(entry.state)}};
+    json value = {{"uuid", entry.uuid},
+                  {"title", entry.title},
+                  {"section", entry.section},
+                  {"output_folder", utf8_text(entry.output_folder)},
+                  {"state", state_name(entry.state)}};
+    if (entry.batch_file) value["batch_file"] = *entry.batch_file;
+    return value;
 }
 
 // An entry as written, or nothing for one that names no production.
@@ -57,15 +60,56 @@ std::optional<JournalEntry> entry_from(const json& item) {
     entry.section = text_member(item, "section");
     entry.output_folder = path_from_utf8(text_member(item, "output_folder"));
     entry.state = *state;
+    if (const auto found = item.find("batch_file"); found != item.end() && found->is_number_unsigned())
+        entry.batch_file = found->get<std::size_t>();
     return entry;
+}
+
+json texts_json(const std::vector<std::string>& texts) {
+    json list = json::array();
+    for (const std::string& text : texts) list.push_back(text);
+    return list;
+}
+
+std::vector<std::string> texts_from(const json& file, const char* key) {
+    std::vector<std::string> texts;
+    const auto found = file.find(key);
+    if (found == file.end() || !found->is_array()) return texts;
+    for (const json& item : *found) {
+        if (item.is_string()) texts.push_back(item.get<std::string>());
+    }
+    return texts;
+}
+
+json file_json(const std::filesystem::path& path, const std::optional<JournalFileResult>& result) {
+    json file = {{"path", utf8_text(path)}, {"done", result.has_value()}};
+    if (!result) return file;
+    if (result->failed) {
+        file["error"] = result->error;
+    } else {
+        file["saved"] = texts_json(result->saved);
+        file["download_failures"] = texts_json(result->download_failures);
+    }
+    return file;
+}
+
+std::optional<JournalFileResult> file_result_from(const json& file) {
+    const auto done = file.find("done");
+    if (done == file.end() || !done->is_boolean() || !done->get<bool>()) return std::nullopt;
+    JournalFileResult result;
+    if (const auto error = file.find("error"); error != file.end() && error->is_string()) {
+        result.failed = true;
+        result.error = error->get<std::string>();
+    }
+    result.saved = texts_from(file, "saved");
+    result.download_failures = texts_from(file, "download_failures");
+    return result;
 }
 
 json batch_json(const JournalBatch& batch) {
     json files = json::array();
-    for (std::size_t i = 0; i < batch.files.size(); ++i) {
-        const bool done = i < batch.done.size() && batch.done[i];
-        files.push_back({{"path", utf8_text(batch.files[i])}, {"done", done}});
-    }
+    for (std::size_t i = 0; i < batch.files.size(); ++i)
+        files.push_back(file_json(batch.files[i], i < batch.results.size() ? batch.results[i] : std::nullopt));
     json value = {{"files", files},
                   {"preset", batch.preset_uuid},
                   {"algorithms", batch.algorithms},
@@ -83,8 +127,7 @@ std::optional<JournalBatch> batch_from(const json& value) {
         const std::string path = file.is_object() ? text_member(file, "path") : std::string();
         if (path.empty()) return std::nullopt;
         batch.files.push_back(path_from_utf8(path));
-        const auto done = file.find("done");
-        batch.done.push_back(done != file.end() && done->is_boolean() && done->get<bool>());
+        batch.results.push_back(file_result_from(file));
     }
     batch.preset_uuid = text_member(value, "preset");
     if (const auto found = value.find("algorithms"); found != value.end() && found->is_object())
@@ -99,7 +142,7 @@ std::optional<JournalBatch> batch_from(const json& value) {
 std::vector<std::filesystem::path> JournalBatch::remaining() const {
     std::vector<std::filesystem::path> left;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (i >= done.size() || !done[i]) left.push_back(files[i]);
+        if (!done(i)) left.push_back(files[i]);
     }
     return left;
 }
@@ -165,26 +208,60 @@ void Journal::forget(const std::string& uuid) {
     if (entries_.size() != before) save_locked();
 }
 
+void Journal::settle(const std::string& uuid, const JournalFileResult& result) {
+    std::lock_guard lock(mutex_);
+    const auto found =
+        std::find_if(entries_.begin(), entries_.end(), [&uuid](const JournalEntry& entry) { return entry.uuid == uuid; });
+    if (found == entries_.end()) return;
+    const std::optional<std::size_t> batch_file = found->batch_file;
+    entries_.erase(found);
+    // One save for both changes: a kill between them would lose the result.
+    if (batch_file) {
+        finish_batch_file_locked(*batch_file, result);
+    } else {
+        save_locked();
+    }
+}
+
 void Journal::begin_batch(const JournalBatch& batch) {
     std::lock_guard lock(mutex_);
+    for (JournalEntry& entry : entries_) entry.batch_file.reset();
     batch_ = batch;
-    batch_->done.resize(batch_->files.size(), false);
+    batch_->results.resize(batch_->files.size());
     save_locked();
 }
 
-void Journal::mark_batch_file_done(std::size_t index) {
+void Journal::finish_batch_file(std::size_t index, const JournalFileResult& result) {
     std::lock_guard lock(mutex_);
-    if (!batch_ || index >= batch_->done.size()) return;
-    batch_->done[index] = true;
-    if (batch_->remaining().empty()) batch_.reset();
+    finish_batch_file_locked(index, result);
+}
+
+void Journal::finish_batch_file_locked(std::size_t index, const JournalFileResult& result) {
+    if (batch_ && index < batch_->results.size()) {
+        batch_->results[index] = result;
+        if (batch_->remaining().empty()) batch_.reset();
+    }
     save_locked();
 }
 
 void Journal::end_batch() {
     std::lock_guard lock(mutex_);
     if (!batch_) return;
+    for (JournalEntry& entry : entries_) entry.batch_file.reset();
     batch_.reset();
     save_locked();
+}
+
+std::vector<std::size_t> Journal::batch_files_to_send() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::size_t> files;
+    if (!batch_) return files;
+    for (std::size_t index = 0; index < batch_->files.size(); ++index) {
+        const bool in_flight = std::any_of(entries_.begin(), entries_.end(),
+                                           [index](const JournalEntry& entry) { return entry.batch_file == index; });
+        if (!batch_->done(index) && !in_flight) files.push_back(index);
+    }
+    return files;
 }
 
 std::string Journal::last_save_error() const {

@@ -26,20 +26,38 @@ struct JournalEntry {
     std::string section;
     std::filesystem::path output_folder;
     JournalState state = JournalState::created;
+    // The file of the journal's batch this production is for, if any.
+    std::optional<std::size_t> batch_file;
 
     bool operator==(const JournalEntry&) const = default;
 };
 
+// What became of one file of a batch, kept so that the report of a continued
+// batch covers the files of its earlier runs too.
+struct JournalFileResult {
+    bool failed = false;
+    // Why it failed.
+    std::string error;
+    // When it completed: the outputs saved, and the downloads that failed.
+    std::vector<std::string> saved;
+    std::vector<std::string> download_failures;
+
+    bool operator==(const JournalFileResult&) const = default;
+};
+
 // A batch still going on: what it sends (the snapshot taken when it began)
-// and which of its files are done (completed or failed and reported).
+// and what became of each file that is done (completed, or failed and
+// reported).
 struct JournalBatch {
     std::vector<std::filesystem::path> files;
-    std::vector<bool> done;
+    // One per file once it is done.
+    std::vector<std::optional<JournalFileResult>> results;
     std::string preset_uuid;
     AlgorithmSettings algorithms = nlohmann::json::object();
     OutputSpec output;
     std::filesystem::path output_folder;
 
+    bool done(std::size_t index) const { return index < results.size() && results[index].has_value(); }
     // The files not done, in list order.
     std::vector<std::filesystem::path> remaining() const;
     bool operator==(const JournalBatch&) const = default;
@@ -66,17 +84,28 @@ public:
     // The production `uuid` is finished with: downloaded, or failed and reported.
     void forget(const std::string& uuid);
 
+    // The production `uuid` is finished with, and, when it was a file of the
+    // batch, that file is done with `result`.
+    void settle(const std::string& uuid, const JournalFileResult& result);
+
+    // A new batch replaces any earlier one; productions of the earlier one
+    // still in the journal stay, as productions of no batch.
     void begin_batch(const JournalBatch& batch);
     // File `index` of the batch is done; the batch leaves the journal when
     // every file is.
-    void mark_batch_file_done(std::size_t index);
+    void finish_batch_file(std::size_t index, const JournalFileResult& result);
     void end_batch();
+    // The files of the batch that a continued run sends: neither done nor a
+    // production still in the journal (those are fetched by the check of
+    // unfinished productions). In list order.
+    std::vector<std::size_t> batch_files_to_send() const;
 
     // The sentence of the last save that failed, or "" when the last one worked.
     std::string last_save_error() const;
 
 private:
     void save_locked();
+    void finish_batch_file_locked(std::size_t index, const JournalFileResult& result);
 
     const std::filesystem::path file_;
     mutable std::mutex mutex_;

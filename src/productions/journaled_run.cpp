@@ -7,14 +7,6 @@
 
 namespace tarnwick {
 
-namespace {
-
-bool all_outputs_saved(const ProductionRecord& record) {
-    const auto failures = record.is_object() ? record.find("_download_failures") : record.end();
-    return failures == record.end() || !failures->is_array() || failures->empty();
-}
-
-}  // namespace
 
 ProductionWorker journaled_worker(std::shared_ptr<Journal> journal, JournalEntry entry,
                                   std::shared_ptr<AuphonicClient> client, CreateProduction create,

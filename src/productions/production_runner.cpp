@@ -195,6 +195,11 @@ ProductionWorker process_worker(std::shared_ptr<AuphonicClient> client, CreatePr
     };
 }
 
+bool all_outputs_saved(const ProductionRecord& record) {
+    const auto failures = record.is_object() ? record.find("_download_failures") : record.end();
+    return failures == record.end() || !failures->is_array() || failures->empty();
+}
+
 ProductionRecord download_completed_outputs(AuphonicClient& client, ProductionRecord record,
                                             const std::filesystem::path& output_folder,
                                             const ProgressCallback& update, const CancelFlag* cancel) {

@@ -131,6 +131,10 @@ ProductionRecord download_completed_outputs(AuphonicClient& client, ProductionRe
                                             const ProgressCallback& update,
                                             const CancelFlag* cancel = nullptr);
 
+// True when a record that download_completed_outputs returned lists no
+// output that could not be saved.
+bool all_outputs_saved(const ProductionRecord& record);
+
 // The status text of a production record: `status_string`, or "Processing"
 // when it is missing or empty.
 std::string production_status_text(const ProductionRecord& record);

@@ -58,7 +58,7 @@ RecoveryResult check_unfinished(AuphonicClient& client, Journal& journal, const 
             throw;
         } catch (const std::exception& error) {
             result.failures.push_back(title + ": " + error.what());
-            journal.forget(entry.uuid);
+            journal.settle(entry.uuid, {true, error.what(), {}, {}});
             return Look::ended;
         }
         if (never_started(record)) return Look::unstarted;
@@ -74,7 +74,7 @@ RecoveryResult check_unfinished(AuphonicClient& client, Journal& journal, const 
         } catch (const AuphonicError& error) {
             result.failures.push_back(title + ": " + error.what());
             update(title + " failed: " + error.what());
-            journal.forget(entry.uuid);
+            journal.settle(entry.uuid, {true, error.what(), {}, {}});
             return Look::ended;
         }
         record = download_completed_outputs(client, std::move(record), entry.output_folder, update, &cancel);
@@ -85,7 +85,7 @@ RecoveryResult check_unfinished(AuphonicClient& client, Journal& journal, const 
         if (count_of(record, "_download_failures") == 0) {
             result.finished.push_back(finished);
             update(finished);
-            journal.forget(entry.uuid);
+            journal.settle(entry.uuid, {false, "", text_entries(record, "_local_downloads"), {}});
         } else {
             // Kept for a later check: what was saved stays, the rest can come then.
             for (const auto& failure : record["_download_failures"])

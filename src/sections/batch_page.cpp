@@ -5,6 +5,8 @@
 
 #include <any>
 
+#include "base/counted_text.h"
+#include "productions/batch_continuation.h"
 #include "productions/batch_files.h"
 #include "productions/batch_pipeline.h"
 #include "productions/batch_run.h"
@@ -22,6 +24,12 @@
 
 namespace tarnwick {
 
+namespace {
+
+const char* const CONTINUE_BATCH_NAME = "Continue the interrupted batch";
+
+}  // namespace
+
 BatchPage::BatchPage(wxWindow* parent, SectionHost& host) : Section(parent, host, SectionKind::batch) {
     presets_ = add_preset_area(PresetSection::batch, [this] {
         return TabSettings{choices_.algorithms, choices_.output};
@@ -35,14 +43,17 @@ BatchPage::BatchPage(wxWindow* parent, SectionHost& host) : Section(parent, host
     batch_processing_ = add_button("Batch processing settings");
     batch_output_ = add_button("Batch output settings");
     start_batch_ = add_button("Start batch processing");
+    continue_batch_ = add_button(CONTINUE_BATCH_NAME);
 
     add_batch_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_add_batch_files(); });
     remove_batch_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_remove_batch_files(); });
     batch_processing_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_batch_processing(); });
     batch_output_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_batch_output(); });
     start_batch_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_start_batch(); });
+    continue_batch_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_continue_batch(); });
 
-    set_shortcuts({'L', 'B', 'X', 'S', 'F', 'G'});
+    set_shortcuts({'L', 'B', 'X', 'S', 'F', 'G', 'C'});
+    journal_changed();
     FitInside();
 }
 
@@ -61,6 +72,8 @@ wxWindow* BatchPage::shortcut_target(char letter) const {
             return batch_output_;
         case 'G':
             return start_batch_;
+        case 'C':
+            return continue_batch_;
         default:
             return nullptr;
     }
@@ -116,27 +129,78 @@ void BatchPage::on_start_batch() {
     if (choices_.files.empty()) return refuse("Browse for at least one batch file.", add_batch_);
     if (const auto missing = missing_batch_files(choices_.files); !missing.empty())
         return refuse(missing_batch_files_message(missing), batch_list_);
+    const std::shared_ptr<Journal>& journal = host.session().journal;
+    if (journal && !journal->batch_files_to_send().empty() &&
+        host.prompts().message_box(&host.window(),
+                                   "The interrupted batch still has " +
+                                       counted(journal->batch_files_to_send().size(), "file", "files") +
+                                       " to send. A new batch replaces it. Start the new batch?",
+                                   "Interrupted batch", Prompts::Style::warning_yes_no) != Prompts::Answer::yes) {
+        host.set_status("The interrupted batch was kept. Nothing was sent.");
+        return;
+    }
     // A batch sends its recordings only.
     if (!preflight(host, batch_upload_description(choices_.files.size()), false)) {
         host.set_status("Batch upload cancelled before any file was sent.");
         return;
     }
+    // Everything the worker reads is copied here, on the GUI thread.
+    BatchRequest request{choices_.files, preset->uuid, choices_.algorithms, choices_.output};
+    const std::filesystem::path output_folder = host.session().output_folder;
+    std::vector<std::size_t> places(request.files.size());
+    for (std::size_t place = 0; place < places.size(); ++place) places[place] = place;
+    run(request, output_folder, places, std::nullopt);
+}
+
+void BatchPage::on_continue_batch() {
+    SectionHost& host = this->host();
+    const std::shared_ptr<Journal> journal = host.session().journal;
+    const std::optional<JournalBatch> before = journal ? journal->batch() : std::nullopt;
+    const std::vector<std::size_t> places = journal ? journal->batch_files_to_send() : std::vector<std::size_t>{};
+    if (!before || places.empty()) {
+        journal_changed();
+        return refuse("There is no interrupted batch to continue.", start_batch_);
+    }
+    const BatchRequest request = continued_request(*before, places);
+    if (const auto missing = missing_batch_files(request.files); !missing.empty())
+        return refuse(missing_batch_files_message(missing), continue_batch_);
+    if (!preflight(host, batch_upload_description(request.files.size()), false)) {
+        host.set_status("The interrupted batch was kept. Nothing was sent.");
+        return;
+    }
+    run(request, before->output_folder, places, before);
+}
+
+void BatchPage::journal_changed() {
+    const std::shared_ptr<Journal>& journal = host().session().journal;
+    const std::size_t left = journal ? journal->batch_files_to_send().size() : 0;
+    if (left > 0) relabel_button(continue_batch_, continue_batch_label(left));
+    if (continue_batch_->IsShown() == (left > 0)) return;
+    continue_batch_->Show(left > 0);
+    Layout();
+    FitInside();
+}
+
+void BatchPage::run(const BatchRequest& request, const std::filesystem::path& output_folder,
+                    const std::vector<std::size_t>& batch_files, const std::optional<JournalBatch>& before) {
+    SectionHost& host = this->host();
     const std::shared_ptr<AuphonicClient> service = host.client_or_report();
     if (!service) return;
     // Status reads and downloads run beside the uploads, on a client of their own.
     const std::shared_ptr<AuphonicClient> status_service = host.client_or_report();
     if (!status_service) return;
 
-    // Everything the worker reads is copied here, on the GUI thread.
-    BatchRequest request{choices_.files, preset->uuid, choices_.algorithms, choices_.output};
-    const std::size_t requested = request.files.size();
-    const Session& session = host.session();
-    const std::filesystem::path output_folder = session.output_folder;
     BatchOptions options;
-    options.wait_step = session.poll_wait_step;
+    options.wait_step = host.session().poll_wait_step;
+    options.journal = host.session().journal;
+    // A new batch is kept from here on, so that an interruption loses none of it.
+    if (options.journal && !before)
+        options.journal->begin_batch(
+            {request.files, {}, request.preset_uuid, request.algorithms, request.output, output_folder});
+    options.batch_files = batch_files;
     // The dialog's state line, known once the dialog exists and before the worker starts.
     auto show_state = std::make_shared<ProgressUpdate>();
-    Worker worker = [service, status_service, request = std::move(request), output_folder, options,
+    Worker worker = [service, status_service, request, output_folder, options,
                      show_state](const CancelFlag& cancel, const ProgressUpdate& update) -> std::any {
         BatchOptions with_state = options;
         with_state.show_state = *show_state;
@@ -151,15 +215,17 @@ void BatchPage::on_start_batch() {
         error = dialog.error();
         result = dialog.result();
     }
+    journal_changed();
     const BatchResult* outcome = std::any_cast<BatchResult>(&result);
     if (error || outcome == nullptr) {
         host.set_status(error ? error_message(error) : "The batch ended without a result.", true);
         return;
     }
-    host.set_status(batch_summary(*outcome, output_folder));
+    const BatchResult whole = before ? whole_batch_result(*before, batch_files, *outcome) : *outcome;
+    const std::size_t requested = before ? before->files.size() : request.files.size();
+    host.set_status(batch_summary(whole, output_folder));
     {
-        ReadingDialog report(&host.window(), "Batch processing report",
-                             format_batch_report(requested, *outcome));
+        ReadingDialog report(&host.window(), "Batch processing report", format_batch_report(requested, whole));
         host.prompts().show_modal(report);
     }
     start_batch_->SetFocus();

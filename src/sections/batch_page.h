@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "productions/batch_run.h"
+#include "productions/journal.h"
 #include "sections/preset_area.h"
 #include "sections/section.h"
 
@@ -47,10 +49,21 @@ public:
     void on_batch_processing();
     void on_batch_output();
     void on_start_batch();
+    void on_continue_batch();
+
+    // Shows the continue button, with the count of files left, while the
+    // journal holds an interrupted batch with files to send.
+    void journal_changed() override;
+    wxButton* continue_button() const { return continue_batch_; }
 
 private:
     // Shows one row per file, by file name, with nothing selected.
     void refresh_batch_files();
+    // Runs `request` under the progress window, keeping it in the journal's
+    // batch at the places `batch_files`, then says how the whole batch went
+    // (`before`: the journal's batch as it stood, for a continued one).
+    void run(const BatchRequest& request, const std::filesystem::path& output_folder,
+             const std::vector<std::size_t>& batch_files, const std::optional<JournalBatch>& before);
 
     BatchChoices choices_;
     PresetArea presets_;
@@ -60,6 +73,7 @@ private:
     wxButton* batch_processing_ = nullptr;
     wxButton* batch_output_ = nullptr;
     wxButton* start_batch_ = nullptr;
+    wxButton* continue_batch_ = nullptr;
 };
 
 }  // namespace tarnwick

@@ -254,7 +254,7 @@ void MultitrackPage::on_start_multi(bool skip_preflight) {
     };
     host.run_short("Multitrack production progress",
                    journaled_worker(session.journal,
-                                    {"", title, "Multitrack", session.output_folder, JournalState::created}, service,
+                                    {"", title, "Multitrack", session.output_folder, JournalState::created, std::nullopt}, service,
                                     std::move(create), std::move(upload), true, session.poll_wait_step),
                    [&host](const std::any& result) {
                        host.production_complete(std::any_cast<ProductionRecord>(result));

@@ -53,6 +53,8 @@ public:
     PresetActions* preset_actions() const { return preset_actions_.get(); }
     // Called after the notebook has shown this section.
     virtual void on_selected() {}
+    // Called when the journal of unfinished work changed outside the section.
+    virtual void journal_changed() {}
 
 protected:
     SectionHost& host() const { return host_; }

@@ -181,7 +181,7 @@ void SingletrackPage::on_start_single(bool skip_preflight) {
     };
     host.run_short("Singletrack production progress",
                    journaled_worker(session.journal,
-                                    {"", title, "Singletrack", session.output_folder, JournalState::created}, service,
+                                    {"", title, "Singletrack", session.output_folder, JournalState::created, std::nullopt}, service,
                                     std::move(create), std::move(upload), true, session.poll_wait_step),
                    [&host](const std::any& result) {
                        host.production_complete(std::any_cast<ProductionRecord>(result));

@@ -70,4 +70,17 @@ void set_control_shortcut(wxWindow* control, const std::string& shortcut) {
     }
 }
 
+void relabel_button(wxButton* button, const std::string& label) {
+    if (button->GetName().utf8_string() == label) return;
+    reliable_name(button, label);
+    ControlAnnotations& record = annotations(button);
+    if (!record._main_shortcut) {
+        button->SetLabel(wx(label));
+        return;
+    }
+    record._shortcut_label_text = label;
+    const std::string shortcut = *record._main_shortcut;
+    set_control_shortcut(button, shortcut);
+}
+
 }  // namespace tarnwick

@@ -13,6 +13,7 @@
 
 #include "platform/window_role.h"
 
+class wxButton;
 class wxWindow;
 class wxTextCtrl;
 class wxSizer;
@@ -49,6 +50,10 @@ void add_labeled(wxWindow* parent, wxSizer* sizer, const wxString& label, wxWind
 // (the control itself for a button, else its field label) and exposes the
 // shortcut to assistive technology. Repeated calls never add a second mnemonic.
 void set_control_shortcut(wxWindow* control, const std::string& shortcut);
+
+// Gives a button a new caption and accessible name; its shortcut's mnemonic
+// and its help stay.
+void relabel_button(wxButton* button, const std::string& label);
 
 // Attaches the help topic filed under the choice's toolkit name: its "what"
 // text as tooltip, and the full topic for the current selection on request.

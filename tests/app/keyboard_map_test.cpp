@@ -52,6 +52,8 @@ const Expected EXPECTED[] = {
     {'F', {"Output settings", "Batch output settings", "Final mix and output settings", ""}},
     {'A', {"Audition singletrack settings", "", "Audition multitrack settings", ""}},
     {'G', {"Start singletrack production", "Start batch processing", "Start multitrack production", ""}},
+    // Hidden while no batch was interrupted, so nothing answers.
+    {'C', {"", "", "", ""}},
     {'R',
      {"Refresh singletrack presets", "Refresh batch presets", "Refresh multitrack presets",
       "Refresh production history"}},
@@ -110,11 +112,11 @@ protected:
     wxWindow* focused() const { return wxWindow::FindFocus(); }
 };
 
-TEST_F(KeyboardMapTest, TheTableHasTwentyLettersNeitherOnorHAndMatchesTheSections) {
-    ASSERT_EQ(MAIN_SHORTCUTS.size(), 20u);
+TEST_F(KeyboardMapTest, TheTableHasTwentyOneLettersNeitherOnorHAndMatchesTheSections) {
+    ASSERT_EQ(MAIN_SHORTCUTS.size(), 21u);
     std::string letters;
     for (const MainShortcut& row : MAIN_SHORTCUTS) letters += row.letter;
-    EXPECT_EQ(letters, "PNKBTLXSMFAGRVDIYJUE");
+    EXPECT_EQ(letters, "PNKBTLXSMFAGCRVDIYJUE");
     // Every section answers exactly the letters the table gives it.
     for (int page = 0; page < 4; ++page) {
         frame->notebook()->SetSelection(std::size_t(page));

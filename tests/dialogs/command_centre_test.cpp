@@ -88,20 +88,22 @@ protected:
 
 TEST_F(CommandCentreTest, ListsEveryActionOfTheWindowInOrder) {
     const std::vector<Command> commands = frame->collect_commands();
-    ASSERT_EQ(commands.size(), 59u);
+    ASSERT_EQ(commands.size(), 61u);
     EXPECT_EQ(commands.front().label(), "Select a preset; Alt+P; Singletrack");
-    EXPECT_EQ(commands[46].label(), "Open status report; Alt+E; General");
-    EXPECT_EQ(commands[47].label(), "Go to Singletrack; Control+1; Navigation");
-    EXPECT_EQ(commands[51].label(), "Available outputs; F6; Navigation");
+    EXPECT_EQ(commands[47].label(), "Open status report; Alt+E; General");
+    EXPECT_EQ(commands[48].label(), "Go to Singletrack; Control+1; Navigation");
+    EXPECT_EQ(commands[52].label(), "Available outputs; F6; Navigation");
+    EXPECT_EQ(commands[55].label(), "Check unfinished productions; Alt+O, then U; General");
     EXPECT_EQ(commands.back().label(), "About Tarnwick; Alt+H, then A; Help");
-    // Only what can be disabled is unavailable: no outputs are listed and no
-    // older productions are known.
+    // Only what can be disabled or hidden is unavailable: no outputs are
+    // listed, no older productions are known and no batch was interrupted.
     std::vector<std::string> unavailable;
     for (const Command& command : commands) {
         if (!command.enabled) unavailable.push_back(command.label());
     }
     EXPECT_EQ(unavailable,
-              (std::vector<std::string>{"Download selected output; Alt+D; Singletrack; currently unavailable",
+              (std::vector<std::string>{"Continue the interrupted batch; Alt+C; Batch; currently unavailable",
+                                        "Download selected output; Alt+D; Singletrack; currently unavailable",
                                         "Download selected output; Alt+D; Batch; currently unavailable",
                                         "Download selected output; Alt+D; Multitrack; currently unavailable",
                                         "Load older productions; Alt+Y; History; currently unavailable"}));
@@ -111,8 +113,8 @@ TEST_F(CommandCentreTest, TypedSearchesFindByShortcutWordsAndPage) {
     CommandCentreDialog dialog(frame, frame->collect_commands());
     dialog.Show();
     focus(dialog.search_field());
-    EXPECT_EQ(dialog.command_list()->GetCount(), 59u);
-    EXPECT_EQ(text(dialog.count_line()->GetLabel()), "59 matching commands");
+    EXPECT_EQ(dialog.command_list()->GetCount(), 61u);
+    EXPECT_EQ(text(dialog.count_line()->GetLabel()), "61 matching commands");
 
     struct Case {
         const char* typed;
@@ -123,9 +125,9 @@ TEST_F(CommandCentreTest, TypedSearchesFindByShortcutWordsAndPage) {
     const Case cases[] = {
         {"Alt+B", 3, "Browse for singletrack audio or video file; Alt+B; Singletrack",
          "Browse for multitrack audio files; Alt+B; Multitrack"},
-        {"batch", 11, "Select a preset; Alt+P; Batch", "Go to Batch; Control+2; Navigation"},
+        {"batch", 12, "Select a preset; Alt+P; Batch", "Go to Batch; Control+2; Navigation"},
         {"report", 2, "Production report; Alt+J; General", "Open status report; Alt+E; General"},
-        {"b", 15, "Select a preset; Alt+P; Batch", "About Tarnwick; Alt+H, then A; Help"},
+        {"b", 16, "Select a preset; Alt+P; Batch", "About Tarnwick; Alt+H, then A; Help"},
         {"ctrl 1", 1, "Go to Singletrack; Control+1; Navigation", "Go to Singletrack; Control+1; Navigation"},
         {"options", 1, "Preferences; Control+Comma; General", "Preferences; Control+Comma; General"},
         {"delete", 3, "Remove selected batch files; Alt+X; Batch",

@@ -503,14 +503,14 @@ TEST_F(BatchRunTest, AnOutageWhileThreeProcessEndsInTheirCompletionOrBeyondToler
 
 // The texts, from results made by hand.
 BatchSuccess success(const std::string& name, const json& saved, const json& failed) {
-    return {name, {{"uuid", name}, {"_local_downloads", saved}, {"_download_failures", failed}}};
+    return {name, {{"uuid", name}, {"_local_downloads", saved}, {"_download_failures", failed}}, 0};
 }
 
 TEST(BatchReportTest, TheReportListsCompletedFilesWithTheirOutputsThenFailures) {
     BatchResult result;
     result.successes = {success("a.wav", {"/out/a.mp3", "/out/a.flac"}, json::array()),
                         success("c.wav", {"/out/c.mp3"}, {"c.flac: Network request failed."})};
-    result.failures = {{"b.wav", "Bad title."}};
+    result.failures = {{"b.wav", "Bad title.", 1}};
     EXPECT_EQ(format_batch_report(3, result),
               "Batch processing report\n"
               "\n"

@@ -31,7 +31,7 @@ protected:
     JournalEntry entry(const std::string& uuid, JournalState state = JournalState::created) {
         // A title and a folder outside ASCII: both are kept as UTF-8.
         return {uuid, "Caf\xC3\xA9 " + uuid, "Batch", data.temp / "Ausgaben f\xC3\xBCr \xE7\x94\xB0\xE4\xB8\xAD",
-                state};
+                state, std::nullopt};
     }
 
     JournalBatch three_files() {
@@ -43,6 +43,10 @@ protected:
         batch.output_folder = data.temp / "outputs";
         return batch;
     }
+    static JournalFileResult completed_two() {
+        return {false, "", {"/out/two.mp3", "/out/two (1).flac"}, {"two.opus: The disk is full."}};
+    }
+    static JournalFileResult failed_three() { return {true, "The audio could not be decoded.", {}, {}}; }
 };
 
 TEST_F(JournalTest, EntriesAndTheBatchOutliveTheProgram) {
@@ -53,17 +57,18 @@ TEST_F(JournalTest, EntriesAndTheBatchOutliveTheProgram) {
         journal.advance("a", JournalState::started);
         journal.record(entry("b", JournalState::uploaded));  // replaces, keeps the order
         journal.begin_batch(three_files());
-        journal.mark_batch_file_done(1);
+        journal.finish_batch_file(1, completed_two());
+        journal.finish_batch_file(2, failed_three());
         EXPECT_EQ(journal.last_save_error(), "");
     }
     const Journal again(file);
     EXPECT_EQ(again.entries(), (std::vector<JournalEntry>{entry("a", JournalState::started),
                                                           entry("b", JournalState::uploaded)}));
     JournalBatch expected = three_files();
-    expected.done = {false, true, false};
+    expected.results = {std::nullopt, completed_two(), failed_three()};
     ASSERT_TRUE(again.batch().has_value());
     EXPECT_EQ(*again.batch(), expected);
-    EXPECT_EQ(again.batch()->remaining(), (std::vector<fs::path>{data.temp / "one.wav", data.temp / "three.wav"}));
+    EXPECT_EQ(again.batch()->remaining(), std::vector<fs::path>{data.temp / "one.wav"});
 
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
@@ -78,9 +83,9 @@ TEST_F(JournalTest, WhatIsFinishedWithLeaves) {
     journal.forget("unknown");
     journal.advance("unknown", JournalState::started);
     journal.begin_batch(three_files());
-    for (std::size_t index : {0u, 2u, 7u}) journal.mark_batch_file_done(index);
+    for (std::size_t index : {0u, 2u, 7u}) journal.finish_batch_file(index, failed_three());
     EXPECT_TRUE(journal.batch().has_value());
-    journal.mark_batch_file_done(1);
+    journal.finish_batch_file(1, completed_two());
     EXPECT_FALSE(journal.batch().has_value()) << "a batch whose files are all done leaves";
 
     const Journal again(file);
@@ -91,6 +96,40 @@ TEST_F(JournalTest, WhatIsFinishedWithLeaves) {
     EXPECT_EQ(written["productions"][0].size(), 5u);
     for (const char* member : {"uuid", "title", "section", "output_folder", "state"})
         EXPECT_TRUE(written["productions"][0].contains(member)) << member;
+}
+
+// A batch's productions carry their file: settling one finishes the file in
+// the same save, and a file still at the service is not sent again.
+TEST_F(JournalTest, SettlingABatchProductionFinishesItsFileAndFilesInFlightAreNotSentAgain) {
+    {
+        Journal journal(file);
+        journal.begin_batch(three_files());
+        JournalEntry second = entry("second", JournalState::started);
+        second.batch_file = 1;
+        journal.record(second);
+        journal.record(entry("alone"));
+        EXPECT_EQ(journal.batch_files_to_send(), (std::vector<std::size_t>{0, 2}));
+    }
+    Journal journal(file);
+    ASSERT_EQ(journal.entries().size(), 2u);
+    EXPECT_EQ(journal.entries()[0].batch_file, std::optional<std::size_t>(1));
+    journal.settle("second", completed_two());
+    journal.settle("alone", failed_three());  // of no batch: only leaves
+    EXPECT_TRUE(journal.entries().empty());
+    ASSERT_TRUE(journal.batch().has_value());
+    EXPECT_EQ(journal.batch()->results[1], completed_two());
+    EXPECT_EQ(journal.batch_files_to_send(), (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(Journal(file).batch(), journal.batch());
+
+    // A new batch replaces the old one; the old one's productions stay, of no batch.
+    JournalEntry third = entry("third", JournalState::started);
+    third.batch_file = 2;
+    journal.record(third);
+    journal.begin_batch(three_files());
+    EXPECT_EQ(journal.entries()[0].batch_file, std::nullopt);
+    EXPECT_EQ(journal.batch_files_to_send(), (std::vector<std::size_t>{0, 1, 2}));
+    journal.end_batch();
+    EXPECT_EQ(journal.batch_files_to_send(), std::vector<std::size_t>{});
 }
 
 TEST_F(JournalTest, UnreadableFilesGiveAnEmptyJournalAndDamagedOnesAreKeptAside) {
@@ -155,7 +194,7 @@ TEST_F(JournalTest, AKillAtAnyMomentLeavesWholeFiles) {
             Journal journal(file);
             for (int version = 0;; ++version) {
                 journal.record({"only", "version " + std::to_string(version) + padding, "Batch", "/o",
-                                JournalState::started});
+                                JournalState::started, std::nullopt});
                 try {
                     save_preference("kill_test", "version " + std::to_string(version) + padding);
                 } catch (...) {

@@ -39,7 +39,7 @@ protected:
 
     JournalEntry remember(const std::string& uuid, const std::string& title, JournalState state,
                           const std::string& folder) {
-        JournalEntry entry{uuid, title, "Singletrack", dir / folder, state};
+        JournalEntry entry{uuid, title, "Singletrack", dir / folder, state, std::nullopt};
         journal.record(entry);
         return entry;
     }

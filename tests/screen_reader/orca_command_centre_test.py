@@ -6,7 +6,7 @@ a headless Orca (harness.py) and checks what is spoken:
 
 - Control+2 speaks the Batch section;
 - Control+Shift+C opens the Command Centre and speaks its search field;
-- typing "batch" speaks and brailles "11 matching commands. First: Select a
+- typing "batch" speaks and brailles "12 matching commands. First: Select a
   preset; Alt+P." once typing pauses, and a search without matches says so;
 - Down Arrow speaks the first match with its shortcut and page; Escape
   closes the Centre;
@@ -38,7 +38,7 @@ def run(session, program):
     # Typing: the result is spoken and brailled once typing pauses.
     session.mark()
     session.type("batch")
-    result = r"^11 matching commands\. First: Select a preset; Alt\+P\.$"
+    result = r"^12 matching commands\. First: Select a preset; Alt\+P\.$"
     if session.expect(session.spoken(result, seconds=15), "the search result was not spoken"):
         session.expect(session.brailled(result), "the search result was not brailled")
         session.expect(len([u for u in harness.utterances(session.since_mark()) if "matching command" in u]) == 1,

@@ -82,7 +82,8 @@ TEST_F(SectionTest, EachSectionAnswersItsOwnAltLettersAndLeavesTheSharedOnesToTh
                                                         {'X', "Remove selected batch files"},
                                                         {'S', "Batch processing settings"},
                                                         {'F', "Batch output settings"},
-                                                        {'G', "Start batch processing"}});
+                                                        {'G', "Start batch processing"},
+                                                        {'C', "Continue the interrupted batch"}});
     expect_targets(*new MultitrackPage(host.frame(), host),
                    {{'P', "Select a preset"},
                     {'N', "Multitrack preset actions"},
