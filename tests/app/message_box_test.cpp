@@ -5,6 +5,7 @@
 #include <atk/atk.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
@@ -89,15 +90,17 @@ TEST_F(MessageBoxTest, EnterAnswersTheDefaultAndEachButtonItsOwn) {
 }
 
 // The box reaches a screen reader as an alert named after its caption whose
-// text is its own, not the name of a button.
+// text is its own, not the name of a button, even after the toolkit ordered
+// the tabs (which makes a static text label the next control); the text is
+// not repeated as the alert's description.
 TEST_F(MessageBoxTest, IsAnAlertTitledByTheCaptionWithItsTextStandingAlone) {
     MessageBox box(frame, "Tom & Jerry.wav could not be read.", "Recording not found", Buttons::ok,
                    Icon::error);
     AtkObject* accessible = gtk_widget_get_accessible(box.GetHandle());
     EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_ALERT);
     EXPECT_STREQ(atk_object_get_name(accessible), "Recording not found");
-    // Read with the caption when the screen reader finds no text of its own.
-    EXPECT_STREQ(atk_object_get_description(accessible), "Tom & Jerry.wav could not be read.");
+    EXPECT_EQ(atk_object_get_description(accessible), nullptr);
+    wxTheApp->ProcessIdle();
 
     wxStaticText* text = nullptr;
     std::function<void(wxWindow*)> find = [&](wxWindow* window) {

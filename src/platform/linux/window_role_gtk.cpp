@@ -27,16 +27,22 @@ bool set_window_role(wxWindow* window, WindowRole role) noexcept {
     return true;
 }
 
-bool set_window_description(wxWindow* window, const std::string& text) noexcept {
-    AtkObject* accessible = window_accessible(window);
-    if (accessible == nullptr) return false;
-    atk_object_set_description(accessible, text.c_str());
-    return true;
-}
-
 void detach_label(wxWindow* static_text) noexcept {
     GtkWidget* widget = static_text != nullptr ? static_text->GetHandle() : nullptr;
-    if (widget != nullptr && GTK_IS_LABEL(widget)) gtk_label_set_mnemonic_widget(GTK_LABEL(widget), nullptr);
+    if (widget == nullptr || !GTK_IS_LABEL(widget)) return;
+    gtk_label_set_mnemonic_widget(GTK_LABEL(widget), nullptr);
+    // wxWidgets makes every static text the mnemonic label of the next
+    // focusable control each time it orders the tabs (at idle time, after
+    // this call), and a screen reader then takes the text as that control's
+    // name. The label is let go again whenever it is given one.
+    static const char* const KEPT_DETACHED = "tarnwick-kept-detached";
+    if (g_object_get_data(G_OBJECT(widget), KEPT_DETACHED) != nullptr) return;
+    g_object_set_data(G_OBJECT(widget), KEPT_DETACHED, widget);
+    g_signal_connect(widget, "notify::mnemonic-widget", G_CALLBACK(+[](GObject* label, GParamSpec*, gpointer) {
+                         if (gtk_label_get_mnemonic_widget(GTK_LABEL(label)) != nullptr)
+                             gtk_label_set_mnemonic_widget(GTK_LABEL(label), nullptr);
+                     }),
+                     nullptr);
 }
 
 }  // namespace tarnwick::platform
