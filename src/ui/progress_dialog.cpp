@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "platform/focusable_text.h"
-#include "platform/window_role.h"
 #include "ui/naming.h"
 #include "ui/notify.h"
 #include "ui/wx_text.h"
@@ -49,10 +48,10 @@ ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& title, Worke
     cancel_ = name(new wxButton(panel, wxID_CANCEL, "Cancel"), "Cancel operation");
     layout->Add(cancel_, 0, wxALIGN_RIGHT | wxALL, 10);
     panel->SetSizer(layout);
-    // Read as the window's own text when it opens, never as the name of the
-    // indicator after it (the toolkit made it that): the first message is
-    // heard with the window.
-    platform::detach_label(message_);
+    // The message is left as the label the toolkit makes it (of the Cancel
+    // button), not made the window's own text: the messages are heard through
+    // the announcement area, and the screen reader would read the window's
+    // own text again with its name each time it presents the window.
 
     cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_cancel(); });
     Bind(wxEVT_CLOSE_WINDOW, &ProgressDialog::on_close, this);
