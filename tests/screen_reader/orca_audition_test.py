@@ -18,6 +18,7 @@ Checks Orca's SPEECH OUTPUT and BRAILLE LINE lines (see harness.py).
 Usage: orca_audition_test.py PROGRAM. Runs itself inside its own display and
 D-Bus session so that Orca sees no other test's windows.
 """
+import re
 import subprocess
 import sys
 import time
@@ -37,7 +38,8 @@ def run(session, program):
     heard = harness.utterances(session.since_mark())
     opened = next((i for i, u in enumerate(heard) if u.startswith("Audition result dialog")), None)
     if session.expect(opened is not None, "the dialog's title was not spoken"):
-        session.expect(all(u.startswith("Screen reader on") for u in heard[:opened]),
+        # Orca's start and the demo's own window, which may be presented as it activates.
+        session.expect(all(re.match(r"^(Screen reader on|Tarnwick frame)\.", u) for u in heard[:opened]),
                        f"Orca spoke before the dialog's title: {heard[:opened]}")
     session.expect(session.spoken("^Audition result dialog", "^Audition result report: read only text",
                                   r"^Auphonic processed a 3\.0-minute singletrack audition",
