@@ -4,6 +4,8 @@
 // reports every dialog of ours as a plain frame on GTK, so a screen reader
 // neither announces it as a dialog nor reads its text. GUI thread only.
 
+#include <string>
+
 class wxWindow;
 
 namespace tarnwick::platform {
@@ -16,6 +18,11 @@ enum class WindowRole {
 // Sets the role of `window`'s accessible. Returns false, with the failure
 // logged, when the platform gives the window no accessible; never throws.
 bool set_window_role(wxWindow* window, WindowRole role) noexcept;
+
+// Sets the accessible description of `window`. A screen reader reads a
+// dialog's or an alert's description when it opens and finds no text of its
+// own to read. Returns false, with the failure logged, as set_window_role.
+bool set_window_description(wxWindow* window, const std::string& text) noexcept;
 
 // Makes a static text stand alone: it labels no other control, so a screen
 // reader reads it as text of the window instead of as a control's name.

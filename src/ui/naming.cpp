@@ -269,6 +269,7 @@ void present_as_dialog(wxDialog* dialog, platform::WindowRole role) {
 wxStaticText* introduction_text(wxStaticText* text) {
     text->SetName(wxString());
     platform::detach_label(text);
+    platform::set_window_description(wxGetTopLevelParent(text), text->GetLabelText().utf8_string());
     return text;
 }
 

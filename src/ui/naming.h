@@ -88,9 +88,9 @@ void raise_when_shown(wxWindow* window);
 void present_as_dialog(wxDialog* dialog, platform::WindowRole role = platform::WindowRole::dialog);
 
 // A text that introduces a window: read as the window's own text when it
-// opens, never taken as the name of the control after it. It is not also
-// made the window's description: a screen reader would read it twice.
-// Returns `text`.
+// opens (it also becomes the window's accessible description, which a
+// screen reader reads when it finds no such text), never taken as the name
+// of the control after it. Call once the text is set. Returns `text`.
 wxStaticText* introduction_text(wxStaticText* text);
 
 // A text field's selection and insertion point, noted before a modal window

@@ -90,16 +90,16 @@ TEST_F(MessageBoxTest, EnterAnswersTheDefaultAndEachButtonItsOwn) {
 }
 
 // The box reaches a screen reader as an alert named after its caption whose
-// text is its own, not the name of a button, even after the toolkit ordered
-// the tabs (which makes a static text label the next control); the text is
-// not repeated as the alert's description.
+// text is its description, not the name of a button, even after the toolkit
+// ordered the tabs (which makes a static text label the next control).
 TEST_F(MessageBoxTest, IsAnAlertTitledByTheCaptionWithItsTextStandingAlone) {
     MessageBox box(frame, "Tom & Jerry.wav could not be read.", "Recording not found", Buttons::ok,
                    Icon::error);
     AtkObject* accessible = gtk_widget_get_accessible(box.GetHandle());
     EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_ALERT);
     EXPECT_STREQ(atk_object_get_name(accessible), "Recording not found");
-    EXPECT_EQ(atk_object_get_description(accessible), nullptr);
+    // Read with the caption when the screen reader finds no text of its own.
+    EXPECT_STREQ(atk_object_get_description(accessible), "Tom & Jerry.wav could not be read.");
     wxTheApp->ProcessIdle();
 
     wxStaticText* text = nullptr;
@@ -113,6 +113,10 @@ TEST_F(MessageBoxTest, IsAnAlertTitledByTheCaptionWithItsTextStandingAlone) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->GetLabelText(), "Tom & Jerry.wav could not be read.");
     EXPECT_EQ(gtk_label_get_mnemonic_widget(GTK_LABEL(text->GetHandle())), nullptr);
+    // Related to the box as its description, so it is not read a second time as text of its own.
+    AtkRelationSet* relations = atk_object_ref_relation_set(gtk_widget_get_accessible(text->GetHandle()));
+    EXPECT_TRUE(atk_relation_set_contains_target(relations, ATK_RELATION_DESCRIPTION_FOR, accessible));
+    g_object_unref(relations);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Roles of top-level windows through MSAA dynamic
+// Roles and descriptions of top-level windows through MSAA dynamic
 // annotation. Native Windows dialogs already report ROLE_SYSTEM_DIALOG; the
 // annotation makes a frame-based window report the role its content needs.
 // Under Wine the annotation service refuses, which is logged.
@@ -10,6 +10,7 @@
 #include <wx/log.h>
 #include <wx/window.h>
 
+#include "platform/accessible_annotation.h"
 #include "platform/window_role.h"
 
 namespace tarnwick::platform {
@@ -45,6 +46,16 @@ bool set_window_role(wxWindow* window, WindowRole role) noexcept {
     value.vt = VT_I4;
     value.lVal = role == WindowRole::alert ? ROLE_SYSTEM_ALERT : ROLE_SYSTEM_DIALOG;
     return annotate(window, PROPID_ACC_ROLE, value);
+}
+
+bool set_window_description(wxWindow* window, const std::string& text) noexcept {
+    try {
+        set_window_accessible_description(accessible_handle(window), text);
+        return true;
+    } catch (const std::exception& error) {
+        wxLogError("Could not describe the window to assistive technology: %s", error.what());
+        return false;
+    }
 }
 
 // Windows names a control from the static text before it only when the
