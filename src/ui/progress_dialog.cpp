@@ -48,10 +48,11 @@ ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& title, Worke
     cancel_ = name(new wxButton(panel, wxID_CANCEL, "Cancel"), "Cancel operation");
     layout->Add(cancel_, 0, wxALIGN_RIGHT | wxALL, 10);
     panel->SetSizer(layout);
-    // The message is left as the label the toolkit makes it (of the Cancel
-    // button), not made the window's own text: the messages are heard through
-    // the announcement area, and the screen reader would read the window's
-    // own text again with its name each time it presents the window.
+    // The message is left as the toolkit makes it (the label of the next
+    // focusable control), not made the window's own text: the messages are
+    // heard through the announcement area, and the screen reader would read
+    // the window's own text again with its name each time it presents the
+    // window.
 
     cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_cancel(); });
     Bind(wxEVT_CLOSE_WINDOW, &ProgressDialog::on_close, this);
