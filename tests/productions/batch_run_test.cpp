@@ -172,7 +172,7 @@ TEST_F(BatchRunTest, AFailingFileNeverStopsTheOthers) {
              service.script("POST", "production/" + newest_production() + "/upload.json",
                             Fault::reset_after(500));
          },
-         "Network request failed"},
+         "Could not upload the recordings"},
         {"production error", "Upload complete. Starting processing.",
          [this] {
              const std::string id = newest_production();
