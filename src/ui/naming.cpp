@@ -94,9 +94,13 @@ void apply_help_text(wxWindow* control, const std::string& text) {
     // Without a help provider the toolkit drops help texts silently.
     if (wxHelpProvider::Get() == nullptr) delete wxHelpProvider::Set(new wxSimpleHelpProvider);
     control->SetHelpText(wx(text));
+    // The brief description goes first: GTK announces a new tooltip as a
+    // change of the accessible description while the control has none of
+    // its own, and a screen reader reads that change, the whole help text,
+    // ahead of a window that opens with the focus on this control.
+    apply_brief_description(control, brief_help(control->GetName().utf8_string(), text));
     control->SetToolTip(wx(text));
     annotations(control)._context_help_text = text;
-    apply_brief_description(control, brief_help(control->GetName().utf8_string(), text));
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "platform/focusable_text.h"
-#include "platform/window_role.h"
 #include "ui/naming.h"
 #include "ui/notify.h"
 #include "ui/wx_text.h"

@@ -5,6 +5,7 @@
 #include <atk/atk.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
@@ -89,7 +90,8 @@ TEST_F(MessageBoxTest, EnterAnswersTheDefaultAndEachButtonItsOwn) {
 }
 
 // The box reaches a screen reader as an alert named after its caption whose
-// text is its own, not the name of a button.
+// text is its description, not the name of a button, even after the toolkit
+// ordered the tabs (which makes a static text label the next control).
 TEST_F(MessageBoxTest, IsAnAlertTitledByTheCaptionWithItsTextStandingAlone) {
     MessageBox box(frame, "Tom & Jerry.wav could not be read.", "Recording not found", Buttons::ok,
                    Icon::error);
@@ -98,6 +100,7 @@ TEST_F(MessageBoxTest, IsAnAlertTitledByTheCaptionWithItsTextStandingAlone) {
     EXPECT_STREQ(atk_object_get_name(accessible), "Recording not found");
     // Read with the caption when the screen reader finds no text of its own.
     EXPECT_STREQ(atk_object_get_description(accessible), "Tom & Jerry.wav could not be read.");
+    wxTheApp->ProcessIdle();
 
     wxStaticText* text = nullptr;
     std::function<void(wxWindow*)> find = [&](wxWindow* window) {
@@ -110,6 +113,10 @@ TEST_F(MessageBoxTest, IsAnAlertTitledByTheCaptionWithItsTextStandingAlone) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->GetLabelText(), "Tom & Jerry.wav could not be read.");
     EXPECT_EQ(gtk_label_get_mnemonic_widget(GTK_LABEL(text->GetHandle())), nullptr);
+    // Related to the box as its description, so it is not read a second time as text of its own.
+    AtkRelationSet* relations = atk_object_ref_relation_set(gtk_widget_get_accessible(text->GetHandle()));
+    EXPECT_TRUE(atk_relation_set_contains_target(relations, ATK_RELATION_DESCRIPTION_FOR, accessible));
+    g_object_unref(relations);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@ Starts speech-dispatcher (null audio) and Orca headless with a private HOME,
 then audition_dialog_demo, which opens "Audition result" on a short sample
 with no sound server to play it on; and, as a keyboard user:
 
-1. the dialog opens: Orca must speak its title and the focused report field
-   "Audition result report" with the report, and braille the field;
+1. the dialog opens: Orca must speak, in this order, its title, the focused
+   report field "Audition result report", the report, then the field's brief
+   description, once; nothing before the title, and never the field's whole
+   help text; and braille the field;
 2. Tab: Orca must speak "Play audition";
 3. Space: the playback fails, and Orca must speak the "Audition playback"
    box with "The audition could not be played."; Return closes it;
@@ -16,6 +18,7 @@ Checks Orca's SPEECH OUTPUT and BRAILLE LINE lines (see harness.py).
 Usage: orca_audition_test.py PROGRAM. Runs itself inside its own display and
 D-Bus session so that Orca sees no other test's windows.
 """
+import re
 import subprocess
 import sys
 import time
@@ -27,12 +30,24 @@ def run(session, program):
     session.mark()
     session.start_program([program], output=True, PULSE_SERVER="unix:" + session.work + "/no-sound-server")
 
-    # 1. The dialog opens on its report.
+    # 1. The dialog opens on its report: its name and the result come before
+    # any help, and the help is the brief description alone.
     session.expect(session.spoken("Audition result report", seconds=60),
                    "the report field was not spoken by its name")
     time.sleep(3)
-    session.expect(session.spoken("Audition result(?! report)"), "the dialog's title was not spoken")
-    session.expect(session.spoken(r"3\.0-minute singletrack audition"), "the report itself was not spoken")
+    heard = harness.utterances(session.since_mark())
+    opened = next((i for i, u in enumerate(heard) if u.startswith("Audition result dialog")), None)
+    if session.expect(opened is not None, "the dialog's title was not spoken"):
+        # Orca's start and the demo's own window, which may be presented as it activates.
+        session.expect(all(re.match(r"^(Screen reader on|Tarnwick frame)\.", u) for u in heard[:opened]),
+                       f"Orca spoke before the dialog's title: {heard[:opened]}")
+    session.expect(session.spoken("^Audition result dialog", "^Audition result report: read only text",
+                                  r"^Auphonic processed a 3\.0-minute singletrack audition",
+                                  "^Says how much of the recording the audition sample covers"),
+                   "the title, the field, the report and the field's brief description were not heard in order")
+    session.expect(len([u for u in heard if "Says how much of the recording" in u]) == 1,
+                   "the field's brief description was not spoken exactly once")
+    session.expect(not session.spoken("Tells you how much"), "the field's whole help text was spoken")
     session.expect(session.brailled("Audition result report|Auphonic processed"),
                    "the report field is not on the braille line")
 

@@ -16,7 +16,9 @@ what Orca spoke and brailled:
 - the batch's progress window is announced as a dialog, with few words
   before its first message;
 - a one-file batch ends with its summary spoken and brailled before the
-  report window.
+  report window; the report window is heard as its name, then its text field
+  and text, then the field's brief description once (never before the
+  window's name).
 
 Usage: orca_lists_test.py JOURNEY_PROGRAM.
 """
@@ -164,6 +166,20 @@ def run(session, program):
                        "the report window was not heard after the summary")
         session.expect(not session.spoken("Batch processing report", summary),
                        "the report window was heard before the summary")
+        reading = "^Read with Arrow keys"
+        if session.expect(session.spoken(summary, reading, seconds=15),
+                          "the report's field description was not heard"):
+            time.sleep(2)
+            session.expect(session.spoken(summary, "^Batch processing report dialog",
+                                          "^Batch processing report: read only text", reading),
+                           "the report window's name, its field and the field's description were not heard in order")
+            session.expect(not session.spoken(reading, "^Batch processing report dialog"),
+                           "the report field's description was heard before the window's name")
+            heard = harness.utterances(session.since_mark())
+            session.expect(len([u for u in heard if re.search(reading, u)]) == 1,
+                           "the report field's description was not spoken exactly once")
+            session.expect(session.brailled("Batch processing report dialog Batch processing report:"),
+                           "the report field is not on the braille line in its window")
     return "Orca presented the lists"
 
 

@@ -8,12 +8,16 @@ Orca (harness.py) and works the preset area from the keyboard:
 - Shift+F10 on the preset choice: the actions menu is spoken as a menu, the
   Down Arrow speaks its items; Escape closes it and the preset choice is
   spoken again;
+- Edit in the menu opens the preset name window: its name and its prompt,
+  then the field "Preset name" with the name in it, the prompt spoken once
+  and never as the field's name; Escape returns to the preset choice;
 - the Delete key on a saved preset: the question is read in full, and
   Escape on it deletes nothing and returns to the preset choice.
 
 Usage: orca_preset_menu_test.py JOURNEY_PROGRAM.
 """
 import os
+import re
 import sys
 import time
 
@@ -41,8 +45,28 @@ def run(session, program):
     session.step("Down to the second item", ["Down"], "Delete selected preset")
     session.step("Escape closes the menu", ["Escape"], "Singletrack preset")
 
+    # Edit from the menu: the preset name window speaks its prompt once and
+    # names its field "Preset name".
+    session.key("shift+F10")
+    time.sleep(1.5)
+    session.step("Down to Edit", ["Down"], "Edit selected preset")
+    prompt = r"Enter the new preset name\."
+    if session.step("Return on Edit opens the name window", ["Return"], "^Preset name text", settle=3):
+        session.expect(session.spoken("^Edit selected preset dialog " + prompt, "^Preset name text",
+                                      "^Journey interviews selected"),
+                       "the window's name and prompt, then the field and its text, were not heard in order")
+        heard = harness.utterances(session.since_mark())
+        session.expect(len([u for u in heard if re.search(prompt, u)]) == 1,
+                       "the prompt was not spoken exactly once")
+        session.expect(session.brailled("Preset name Journey interviews"),
+                       "the field is not on the braille line by its name")
+    session.step("Escape closes the name window", ["Escape"], "Singletrack preset")
+
     before = read(requests)
-    session.step("Delete asks first", ["Delete"], "Delete the Auphonic preset Journey interviews")
+    if session.step("Delete asks first", ["Delete"], "Delete the Auphonic preset Journey interviews", settle=2):
+        heard = harness.utterances(session.since_mark())
+        session.expect(len([u for u in heard if "Delete the Auphonic preset" in u]) == 1,
+                       "the deletion question was not spoken exactly once")
     session.step("Escape answers No", ["Escape"], "Singletrack preset")
     time.sleep(1)
     session.expect("DELETE " not in read(requests)[len(before):],
