@@ -166,9 +166,11 @@ xdotool key d
 wait_until 60 "the program did not ask for the update list" grep -q "GET /TarnwickUpdates/updates.json" "$work/update-server.log"
 # The check's progress window closes as soon as the list is read; the offer
 # that follows has the same title, with "Download and install" focused.
-offer() { [[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" == "Tarnwick update" ]]; }
+# (Without a window manager X reports no focus window; Wine keeps its own.)
+offer() { xdotool search --onlyvisible --name '^Tarnwick update$' >/dev/null 2>&1; }
 sleep 3
-wait_until 30 "no update offer has the focus" offer
+wait_until 30 "no update offer appeared" offer
+sleep 2
 xdotool key Return
 wait_until 120 "the program did not download the setup" grep -q "GET /TarnwickUpdates/TarnwickSetup-$next_version.exe" "$work/update-server.log"
 updated() { [[ "$(registry_value DisplayVersion 64)" == "$next_version" ]]; }
