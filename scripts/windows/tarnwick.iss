@@ -1,6 +1,7 @@
 ; Inno Setup script of the Windows installer, TarnwickSetup-{version}.exe.
-; Built on Windows with Inno Setup 6 from a folder holding the program as
-; scripts/windows/build.sh makes it:
+; scripts/windows/build-installer.sh compiles it under Wine; on Windows, with
+; Inno Setup 6 and a folder holding the program as scripts/windows/build.sh
+; makes it:
 ;   iscc /DAppVersion=2.6.40 /DSourceDir=C:\path\to\build-windows\src scripts\windows\tarnwick.iss
 ;
 ; Besides its standard switches (/SILENT, /SP-, /NORESTART, /DIR=...,
@@ -36,8 +37,9 @@ OutputBaseFilename=TarnwickSetup-{#AppVersion}
 Compression=lzma2
 SolidCompression=yes
 WizardStyle=modern
-ArchitecturesAllowed=x64
-ArchitecturesInstallIn64BitMode=x64
+; 64-bit Windows, also where x64 code runs emulated (Windows 11 on Arm).
+ArchitecturesAllowed=x64compatible
+ArchitecturesInstallIn64BitMode=x64compatible
 UninstallDisplayIcon={app}\Tarnwick.exe
 ; A portable copy is not registered and gets no uninstaller.
 Uninstallable=not IsPortable

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "base/build_settings.h"
 #include "base/update_error.h"
@@ -121,8 +122,15 @@ struct ProbeReport {
 ProbeReport read_report(const fs::path& folder) {
     const fs::path file = folder / "probe-report.txt";
     EXPECT_TRUE(wait_for_file(file, 60s)) << "the started program wrote no report";
+    // Under Wine the report, renamed into place whole, has been seen to read
+    // empty right after it appeared; it is read again until it is complete.
+    std::string text = read_text(file);
+    for (int attempt = 0; attempt < 200 && text.find("cwd:") == std::string::npos; ++attempt) {
+        std::this_thread::sleep_for(50ms);
+        text = read_text(file);
+    }
     ProbeReport report;
-    std::istringstream lines(read_text(file));
+    std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("arg:", 0) == 0) report.arguments.push_back(line.substr(4));
         if (line.rfind("cwd:", 0) == 0) report.folder = line.substr(4);
@@ -149,7 +157,7 @@ TEST(ProcessStart, PassesEachArgumentUnchangedInTheWorkingFolder) {
     EXPECT_GT(started, 0);
     EXPECT_NE(started, platform::current_process_id());
     const ProbeReport report = read_report(folder);
-    EXPECT_EQ(report.arguments, arguments);
+    ASSERT_EQ(report.arguments, arguments);
     EXPECT_EQ(report.arguments.back(), "/DIR=" + installation.folder.string());
     EXPECT_EQ(fs::path(report.folder), fs::canonical(folder));
 }
