@@ -68,8 +68,8 @@ MainFrame::MainFrame(bool auto_start, std::unique_ptr<Prompts> prompts)
         // Queued calls die with the window, so `this` is safe in them.
         CallAfter([this] { notebook_->SetFocus(); });
         // One after the other: the question waits until the presets' window has gone.
-        CallAfter([this] {
-            if (session_.api_key) load_all_presets(PresetTarget::singletrack, std::nullopt, true);
+        CallAfter([this, saved_key = session_.api_key.has_value()] {
+            if (saved_key) load_all_presets(PresetTarget::singletrack, std::nullopt, true);
             if (unfinished_.pending() == 0) return;
             unfinished_.offer();
             after_unfinished_check();

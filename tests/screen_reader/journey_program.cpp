@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/log.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include <fstream>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "app/main_frame.h"
 #include "fakes/fake_auphonic.h"
 #include "platform/screen_reader_speech.h"
+#include "productions/journal.h"
 #include "ui/window_identity.h"
 
 namespace {
@@ -36,6 +38,16 @@ public:
         service_->set_presets(nlohmann::json::array(
             {{{"uuid", "journey-preset"}, {"preset_name", "Journey interviews"}, {"is_multitrack", false}}}));
 
+        // A production an earlier session left unfinished, done at the service
+        // meanwhile: the window asks about it as it starts.
+        const bool unfinished = wxGetEnv("TARNWICK_JOURNEY_UNFINISHED", nullptr);
+        if (unfinished) {
+            const std::string uuid = service_->add_done_production("Evening show", "evening.mp3", 1000);
+            tarnwick::Journal(tarnwick::journal_file())
+                .record({uuid, "Evening show", "Singletrack", work / "outputs", tarnwick::JournalState::started,
+                         std::nullopt});
+        }
+
         auto* frame = new tarnwick::MainFrame(true);
         tarnwick::Session& session = frame->session();
         session.service_endpoint = {service_->api_base(), service_->ca_file().string()};
@@ -44,8 +56,10 @@ public:
         // Long enough for the progress messages to be heard before the window closes.
         session.poll_wait_step = std::chrono::milliseconds(300);
         session.api_key = "journey-key";
-        frame->CallAfter(
-            [frame] { frame->load_all_presets(tarnwick::PresetTarget::singletrack, std::nullopt, true); });
+        // Not under the question: it comes first.
+        if (!unfinished)
+            frame->CallAfter(
+                [frame] { frame->load_all_presets(tarnwick::PresetTarget::singletrack, std::nullopt, true); });
         frame->Show();
         frame->Raise();
         SetTopWindow(frame);
