@@ -239,7 +239,13 @@ ProductionRecord download_completed_outputs(AuphonicClient& client, ProductionRe
             failures.push_back("Downloading stopped. Files already saved have been kept.");
             break;
         } catch (const std::exception& error) {
-            failures.push_back(file_name + ": " + reason_of(error));
+            // A fault of the disk (full, read-only, a folder gone) names the
+            // folder too: that is where the user must make room or repair.
+            const bool local = dynamic_cast<const std::system_error*>(&error) != nullptr &&
+                               dynamic_cast<const AuphonicError*>(&error) == nullptr;
+            failures.push_back(local ? file_name + " could not be saved in " + output_folder.string() + ": " +
+                                           reason_of(error)
+                                     : file_name + ": " + reason_of(error));
         }
     }
     record["_local_downloads"] = saved;
