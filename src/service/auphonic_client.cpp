@@ -339,6 +339,8 @@ void AuphonicClient::upload(const std::string& uuid, const std::vector<FormField
         request.stream = &scope.body();
         request.cancel = cancel_;
         response = send(path, request);
+        // A file changed after its last byte was read is caught only here.
+        scope.body().check_unchanged();
     }
     finish(path, response);
 }

@@ -51,7 +51,30 @@ struct MultipartBody::Segment {
     std::filesystem::path path;
     std::uint64_t length = 0;
     std::uint64_t offset = 0;
+    std::filesystem::file_time_type modified;
 };
+
+namespace {
+
+std::string changed_message(const std::filesystem::path& path, bool removed) {
+    const std::string name = path.filename().string();
+    const std::string folder = path.parent_path().string();
+    return removed ? name + " was removed from " + folder + " while it was being uploaded."
+                   : name + " in " + folder + " changed while it was being uploaded.";
+}
+
+}  // namespace
+
+void MultipartBody::check_segment(const Segment& segment) {
+    if (!segment.file) return;
+    std::error_code missing;
+    const auto size = std::filesystem::file_size(segment.path, missing);
+    if (missing) throw RecordingChanged(changed_message(segment.path, true));
+    std::error_code unreadable;
+    const auto modified = std::filesystem::last_write_time(segment.path, unreadable);
+    if (size != segment.length || unreadable || modified != segment.modified)
+        throw RecordingChanged(changed_message(segment.path, false));
+}
 
 MultipartBody::MultipartBody(const std::vector<FormField>& fields) : boundary_(random_boundary()) {
     auto add_text = [this](std::string text) {
@@ -70,12 +93,15 @@ MultipartBody::MultipartBody(const std::vector<FormField>& fields) : boundary_(r
         std::error_code error;
         const auto size = std::filesystem::file_size(field.path, error);
         if (error) throw std::system_error(error, "Could not read the size of " + field.path.string());
+        const auto modified = std::filesystem::last_write_time(field.path, error);
+        if (error) throw std::system_error(error, "Could not read the time of change of " + field.path.string());
         add_text((i == 0 ? "--" : "\r\n--") + boundary_ + "\r\nContent-Disposition: form-data; name=" +
                  quoted(field.field_name) + "; filename=" + quoted(field.file_name) + "\r\n\r\n");
         Segment segment;
         segment.file = std::move(file);
         segment.path = field.path;
         segment.length = size;
+        segment.modified = modified;
         total_length_ += size;
         segments_.push_back(std::move(segment));
     }
@@ -102,8 +128,8 @@ std::size_t MultipartBody::read(char* buffer, std::size_t capacity) {
         if (segment.file) {
             got = std::fread(buffer + filled, 1, want, segment.file.get());
             if (got == 0) {
-                const int code = std::ferror(segment.file.get()) ? errno : EIO;
-                throw std::system_error(code, std::generic_category(),
+                if (!std::ferror(segment.file.get())) throw RecordingChanged(changed_message(segment.path, false));
+                throw std::system_error(errno, std::generic_category(),
                                         "Could not read " + segment.path.string() + " to the end");
             }
         } else {
@@ -112,9 +138,14 @@ std::size_t MultipartBody::read(char* buffer, std::size_t capacity) {
         }
         segment.offset += got;
         filled += got;
+        if (segment.offset == segment.length) check_segment(segment);
     }
     bytes_taken_.fetch_add(filled, std::memory_order_relaxed);
     return filled;
+}
+
+void MultipartBody::check_unchanged() const {
+    for (const Segment& segment : segments_) check_segment(segment);
 }
 
 }  // namespace tarnwick

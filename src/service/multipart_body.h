@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@ struct FormField {
     std::string field_name;
     std::string file_name;       // as sent in the Content-Disposition header
     std::filesystem::path path;  // opened for reading when the body is built
+};
+
+// A recording that shrank, changed or vanished while its upload was under
+// way: what the service would get is not the file the user chose.
+class RecordingChanged : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // A multipart/form-data body (RFC 7578) streamed from open files: each part
@@ -40,12 +48,18 @@ public:
     std::uint64_t bytes_taken() const { return bytes_taken_.load(std::memory_order_relaxed); }
 
     // Copies the next bytes of the body into `buffer` and returns how many;
-    // 0 at the end. Throws std::system_error when a file cannot be read or is
-    // shorter than it was when the body was built.
+    // 0 at the end. Throws std::system_error when a file cannot be read, and
+    // RecordingChanged when a file differs from when the body was built.
     std::size_t read(char* buffer, std::size_t capacity);
+
+    // Throws RecordingChanged when a file was removed or its size or time of
+    // change differs from when the body was built; the last word after the
+    // service took the whole body.
+    void check_unchanged() const;
 
 private:
     struct Segment;
+    static void check_segment(const Segment& segment);
     std::string boundary_;
     std::vector<Segment> segments_;
     std::size_t current_ = 0;

@@ -255,6 +255,13 @@ TEST_F(BatchRunTest, AFailingFileNeverStopsTheOthers) {
          "The audio could not be decoded."},
         {"file gone", "Batch file 2 of 3: beta.wav.", [this] { std::filesystem::remove(request.files[1]); },
          "beta.wav"},
+        // Opened by then: what the service would get is no longer the file.
+        {"recording truncated while it uploads", "Uploading beta.wav.",
+         [this] { std::filesystem::resize_file(request.files[1], 100); },
+         "beta.wav in " + dir.path().string() + " changed while it was being uploaded."},
+        {"recording removed while it uploads", "Uploading beta.wav.",
+         [this] { std::filesystem::remove(request.files[1]); },
+         "beta.wav was removed from " + dir.path().string() + " while it was being uploaded."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

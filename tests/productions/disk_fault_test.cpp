@@ -1,5 +1,5 @@
 // Disk faults while a production's outputs are saved, on a small tmpfs of the
-// test's own: a full disk and a folder made read-only. Each gives a sentence
+// test's own: a full disk, a folder made read-only or removed. Each gives a sentence
 // naming the file and the folder, leaves no partial file, keeps the
 // production in the journal for a later download and touches nothing else.
 // Needs the right to mount (root, as in CI); skipped with the reason otherwise.
@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -53,7 +54,8 @@ protected:
         if (mounted) ::umount2(small.c_str(), MNT_DETACH);
     }
 
-    ProductionRecord run() {
+    // `on_message` hears every progress message on the worker's thread.
+    ProductionRecord run(const ProgressCallback& on_message = [](const std::string&) {}) {
         CreateProduction create = [this] {
             return client->create_single("Morning Show", "preset-talk", json::object(), std::nullopt);
         };
@@ -63,9 +65,18 @@ protected:
         const JournalEntry entry{"", "Morning Show", "Singletrack", outputs, JournalState::created, std::nullopt};
         const CancelFlag cancel;
         const std::any result = journaled_worker(journal, entry, client, create, upload, true, 2ms, 2s)(
-            cancel, [](const std::string&) {});
+            cancel, on_message);
         const auto* record = std::any_cast<ProductionRecord>(&result);
         return record != nullptr ? *record : ProductionRecord();
+    }
+
+    // Every file under the tmpfs, part files included.
+    std::vector<std::string> files_on_the_disk() const {
+        std::vector<std::string> names;
+        for (const auto& file : fs::recursive_directory_iterator(small))
+            if (file.is_regular_file()) names.push_back(fs::relative(file.path(), small).string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     std::vector<std::string> files_in_outputs() const {
@@ -114,6 +125,44 @@ TEST_F(DiskFaultTest, AFullDiskOrAReadOnlyFolderLeavesNoPartFileAndKeepsTheProdu
         ASSERT_EQ(journal->entries().size(), 1u);
         EXPECT_EQ(journal->entries()[0].title, "Morning Show");
         journal->forget(journal->entries()[0].uuid);
+    }
+}
+
+// Removed while the production processes, the folder is made again and
+// nothing is lost. Removed between two downloads (the first output with it),
+// the second output's sentence names it, and the production stays for a
+// check that downloads both again.
+TEST_F(DiskFaultTest, AnOutputsFolderRemovedMidRun) {
+    service.set_presets(json::array({{{"preset_name", "Talk"},
+                                      {"uuid", "preset-talk"},
+                                      {"output_files", json::array({{{"format", "mp3"}}, {{"format", "flac"}}})}}}));
+    struct Case {
+        const char* what;
+        const char* when;  // the message the folder goes with
+        std::vector<std::string> failures;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"while it processes", "Auphonic status:", {}, {"Ausgaben/Morning_Show.flac", "Ausgaben/Morning_Show.mp3"}},
+        {"between two downloads",
+         "Downloading completed output Morning_Show.flac.",
+         {"Morning_Show.flac could not be saved in " + outputs.string() + ": No such file or directory."},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(outputs);
+        bool removed = false;
+        const ProductionRecord record = run([&](const std::string& message) {
+            if (!removed && message.starts_with(c.when)) removed = fs::remove_all(outputs) > 0;
+        });
+        EXPECT_TRUE(removed);
+        ASSERT_TRUE(record.contains("_download_failures"));
+        EXPECT_EQ(record["_download_failures"].get<std::vector<std::string>>(), c.failures);
+        EXPECT_EQ(files_on_the_disk(), c.left);
+        EXPECT_EQ(journal->entries().size(), c.failures.size());
+        for (const JournalEntry& entry : journal->entries()) journal->forget(entry.uuid);
+        fs::remove_all(outputs);
     }
 }
 

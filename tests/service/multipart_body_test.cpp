@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <system_error>
 
@@ -62,18 +64,62 @@ TEST(MultipartBodyTest, MissingFileFailsWhenBuilt) {
     EXPECT_THROW(MultipartBody({{"input_file", "gone.wav", dir / "gone.wav"}}), std::system_error);
 }
 
-TEST(MultipartBodyTest, FileThatShrankFailsInsteadOfSendingTooFewBytes) {
+// A recording touched while it uploads fails, whether the change shows while
+// its bytes are read or only in the last look after the service took them.
+TEST(MultipartBodyTest, ARecordingChangedWhileItUploadsFails) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"shrank", [](const fs::path& file) { fs::resize_file(file, 100); }, "a.wav in {dir} changed"},
+        {"grew", [](const fs::path& file) { fs::resize_file(file, 20000); }, "a.wav in {dir} changed"},
+        {"rewritten in place",
+         [](const fs::path& file) {
+             write_file(file, std::string(10000, 'y'));
+             fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+         },
+         "a.wav in {dir} changed"},
+        {"removed", [](const fs::path& file) { fs::remove(file); }, "a.wav was removed from {dir}"},
+    };
+    for (const Case& c : cases) {
+        for (const bool after_reading : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (after_reading ? ", after the last byte" : ", mid-read"));
+            TempDir dir;
+            write_file(dir / "a.wav", std::string(10000, 'x'));
+            MultipartBody body({{"input_file", "a.wav", dir / "a.wav"}});
+            char buffer[4096];
+            std::string message;
+            try {
+                if (!after_reading) {
+                    ASSERT_GT(body.read(buffer, 1000), 0u);
+                    c.change(dir / "a.wav");
+                }
+                while (body.read(buffer, sizeof buffer) > 0) {
+                }
+                if (after_reading) c.change(dir / "a.wav");
+                body.check_unchanged();
+            } catch (const RecordingChanged& error) {
+                message = error.what();
+            }
+            std::string expected = c.message;
+            expected.replace(expected.find("{dir}"), 5, dir.path().string());
+            EXPECT_EQ(message, expected + " while it was being uploaded.");
+        }
+    }
+}
+
+TEST(MultipartBodyTest, AnUntouchedRecordingPassesTheLastLook) {
     TempDir dir;
     write_file(dir / "a.wav", std::string(10000, 'x'));
-    MultipartBody body({{"input_file", "a.wav", dir / "a.wav"}});
-    std::filesystem::resize_file(dir / "a.wav", 100);
-    char buffer[4096];
-    EXPECT_THROW(
-        {
-            while (body.read(buffer, sizeof buffer) > 0) {
-            }
-        },
-        std::system_error);
+    write_file(dir / "empty.wav", "");
+    MultipartBody body({{"input_file", "a.wav", dir / "a.wav"}, {"track", "empty.wav", dir / "empty.wav"}});
+    EXPECT_EQ(read_all(body, 4096).size(), body.total_length());
+    EXPECT_NO_THROW(body.check_unchanged());
+    std::filesystem::remove(dir / "empty.wav");
+    EXPECT_THROW(body.check_unchanged(), RecordingChanged);
 }
 
 }  // namespace
