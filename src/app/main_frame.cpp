@@ -22,6 +22,8 @@
 #include "sections/status_area.h"
 #include "service/auphonic_client.h"
 #include "settings/api_key_store.h"
+#include "settings/data_folder_check.h"
+#include "settings/data_locations.h"
 #include "settings/preferences.h"
 #include "ui/context_help.h"
 #include "ui/focus_return.h"
@@ -69,6 +71,10 @@ MainFrame::MainFrame(bool auto_start, std::unique_ptr<Prompts> prompts)
         CallAfter([this] { notebook_->SetFocus(); });
         // One after the other: the question waits until the presets' window has gone.
         CallAfter([this, saved_key = session_.api_key.has_value()] {
+            // Heard before anything is changed that could not be kept.
+            const std::filesystem::path& data_folder = data_locations().data_folder;
+            if (const auto reason = data_folder_problem(data_folder))
+                set_status(unsaved_data_message(data_folder, *reason));
             if (saved_key) load_all_presets(PresetTarget::singletrack, std::nullopt, true);
             if (unfinished_.pending() == 0) return;
             unfinished_.offer();

@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "productions/journaled_run.h"
+#include "settings/data_folder_check.h"
 #include "service/client_fixture.h"
 #include "support/files.h"
 
@@ -163,6 +164,16 @@ TEST_F(DiskFaultTest, AnOutputsFolderRemovedMidRun) {
         EXPECT_EQ(journal->entries().size(), c.failures.size());
         for (const JournalEntry& entry : journal->entries()) journal->forget(entry.uuid);
         fs::remove_all(outputs);
+    }
+}
+
+// A data folder on a read-only disk, whether it exists or would be made.
+TEST_F(DiskFaultTest, ADataFolderOnAReadOnlyDiskIsFound) {
+    fs::create_directories(small / "data");
+    ASSERT_EQ(::mount(nullptr, small.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    for (const fs::path& folder : {small / "data", small / "missing" / "Tarnwick"}) {
+        SCOPED_TRACE(folder.string());
+        EXPECT_EQ(data_folder_problem(folder), "Read-only file system");
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/main_frame.h"
 #include "fakes/fake_auphonic.h"
@@ -20,6 +22,24 @@
 namespace {
 
 using tarnwick::testing::FakeAuphonic;
+
+// A batch of four that an earlier session was killed in: the first two files
+// done, the last two never sent.
+void plant_interrupted_batch(const std::filesystem::path& work) {
+    const std::filesystem::path recordings = work / "recordings";
+    std::filesystem::create_directories(recordings);
+    std::vector<std::filesystem::path> files;
+    for (const char* name : {"take1.wav", "take2.wav", "take3.wav", "take4.wav"}) {
+        files.push_back(recordings / name);
+        std::ofstream(files.back(), std::ios::binary) << "RIFF" << std::string(4096, '\0');
+    }
+    tarnwick::Journal journal(tarnwick::journal_file());
+    journal.begin_batch({files, {}, "journey-preset", nlohmann::json::object(), std::nullopt, work / "outputs"});
+    for (std::size_t index = 0; index < 2; ++index) {
+        const std::string saved = (work / "outputs" / files[index].stem()).string() + ".mp3";
+        journal.finish_batch_file(index, {false, "", {saved}, {}});
+    }
+}
 
 class JourneyApp : public wxApp {
 public:
@@ -47,6 +67,8 @@ public:
                 .record({uuid, "Evening show", "Singletrack", work / "outputs", tarnwick::JournalState::started,
                          std::nullopt});
         }
+
+        if (wxGetEnv("TARNWICK_JOURNEY_INTERRUPTED_BATCH", nullptr)) plant_interrupted_batch(work);
 
         auto* frame = new tarnwick::MainFrame(true);
         tarnwick::Session& session = frame->session();

@@ -1,16 +1,21 @@
 #!/usr/bin/python3
-"""The check of an earlier session's unfinished productions, with the real Orca.
+"""Work an earlier session left, with the real Orca, in three starts of the
+main window against the local test service (journey_program), reading what
+Orca spoke and brailled:
 
-Starts the main window against the local test service (journey_program) with
-a journal that names one production, done at the service meanwhile, and reads
-what Orca spoke and brailled:
-
-- the start-up question is spoken in full when it opens, with Yes its
-  default button;
-- Escape is never tried here (it answers No; the unit tests cover it); Enter
-  answers Yes: the production's outputs are downloaded, "Evening show
-  finished; 1 output saved." is spoken and brailled, then the summary
-  "Check of unfinished productions finished. ..." is spoken after it.
+1. A journal that names one production, done at the service meanwhile:
+   - the start-up question is spoken in full when it opens, with Yes its
+     default button;
+   - Escape is never tried here (it answers No; the unit tests cover it);
+     Enter answers Yes: the production's outputs are downloaded, "Evening
+     show finished; 1 output saved." is spoken and brailled, then the
+     summary "Check of unfinished productions finished. ..." after it.
+2. A batch of four killed after two files: the Batch section's button is
+   heard as "Continue the interrupted batch (2 files left)"; pressed, the
+   upload question names 2 files, take3 and take4 are sent in order, and
+   the summary counts the whole batch: "Batch finished. 4 completed...".
+3. A data folder that takes no files: the sentence saying what cannot be
+   saved is spoken once, after the main window, and brailled.
 
 Usage: orca_recovery_test.py JOURNEY_PROGRAM.
 """
@@ -20,7 +25,7 @@ import sys
 import time
 
 import harness
-from harness import utterances
+from harness import read, utterances, wait_for
 
 # The message box wraps its text; Orca speaks the line breaks as spaces.
 QUESTION = (r"1 production from an earlier session was not finished\. Check it at Auphonic and download it if "
@@ -52,7 +57,108 @@ def run(session, program):
     session.expect(finished and finished[0] < summary, "the summary came before the production's event")
     saved = os.path.join(work, "outputs", "evening.mp3")
     session.expect(os.path.exists(saved), f"{saved} was not downloaded")
-    return "Orca presented the check of unfinished productions"
+    end_program(session)
+    if session.failures:
+        return None
+    if not continue_batch(session, program):
+        return None
+    end_program(session)
+    if not unwritable_data_folder(session, program):
+        return None
+    return ("Orca presented the check of unfinished productions, the continued batch and the data folder "
+            "that takes no files")
+
+
+def end_program(session):
+    session.app.terminate()
+    session.app.wait(timeout=20)
+    time.sleep(1)
+
+
+CONTINUE = r"Continue the interrupted batch \(2 files left\)"
+BATCH_SUMMARY = r"Batch finished\. 4 completed, 0 failed, and 4 outputs were saved in .+\."
+
+
+def continue_batch(session, program):
+    work = os.path.join(session.work, "continued")
+    os.makedirs(work)
+    requests = os.path.join(work, "requests.log")
+    session.mark()
+    session.start_program([program, requests, work], TARNWICK_JOURNEY_INTERRUPTED_BATCH="1")
+    if not session.wait_main_window():
+        return False
+    wait_for(lambda: os.path.exists(requests) and "GET /api/presets.json" in read(requests), 20)
+    time.sleep(1)
+    session.step("the Batch section", ["ctrl+Next"], "Batch")
+    # Its place in the Tab order: after the list and the other buttons.
+    session.step("the batch list", ["alt+l"], "Batch files")
+    found = False
+    for _ in range(8):
+        session.mark()
+        session.key("Tab")
+        if session.spoken(CONTINUE + r" push button", seconds=2):
+            found = True
+            break
+    if not session.expect(found, "Tab never reached the continue button"):
+        return False
+    time.sleep(1)
+    said = utterances(session.since_mark())
+    session.expect(sum(len(re.findall(CONTINUE, text)) for text in said) == 1,
+                   "the continue button was read more than once")
+    session.step("the upload question", ["Return"], "The app will upload 2 batch files")
+    time.sleep(1)
+    session.mark()
+    session.key("Return")
+    if not session.expect(session.spoken(BATCH_SUMMARY, seconds=120), "the whole batch's summary was not spoken"):
+        return False
+    session.expect(session.brailled(r"Batch finished\. 4 completed", seconds=10),
+                   "the whole batch's summary was not brailled")
+    said = utterances(session.since_mark())
+    summary = min(i for i, text in enumerate(said) if re.search(BATCH_SUMMARY, text))
+    firsts = []
+    for number, name in ((1, "take3"), (2, "take4")):
+        begun = [i for i, text in enumerate(said) if f"Batch file {number} of 2: {name}.wav." in text]
+        done = [i for i, text in enumerate(said) if f"{name}.wav finished; 1 output saved." in text]
+        session.expect(len(begun) == 1 and len(done) == 1,
+                       f"{name}.wav began {len(begun)} and finished {len(done)} times")
+        if begun and done:
+            session.expect(begun[0] < done[0] < summary, f"the events of {name}.wav came out of order")
+            firsts.append(begun[0])
+    session.expect(firsts == sorted(firsts), "take3 and take4 did not begin in list order")
+    session.expect(not any(re.search(r"take[12]\.wav", text) for text in said), "a file already done was sent again")
+    for name in ("take3.mp3", "take4.mp3"):
+        path = os.path.join(work, "outputs", name)
+        session.expect(os.path.exists(path), f"{path} was not downloaded")
+    return not session.failures
+
+
+UNSAVED = (r"Nothing can be saved in Tarnwick's data folder .+: Not a directory\. Changed settings, a new API key "
+           r"and the record of unfinished productions will not be kept\.")
+
+
+def unwritable_data_folder(session, program):
+    work = os.path.join(session.work, "unwritable")
+    os.makedirs(work)
+    blocker = os.path.join(work, "a file")
+    with open(blocker, "w") as handle:
+        handle.write("not a folder")
+    session.mark()
+    session.start_program([program, os.path.join(work, "requests.log"), work],
+                          XDG_DATA_HOME=os.path.join(blocker, "share"))
+    if not session.wait_main_window():
+        return False
+    if not session.expect(session.spoken(UNSAVED, seconds=20), "what cannot be saved was not spoken"):
+        return False
+    session.expect(session.brailled(r"Nothing can be saved in Tarnwick's data folder", seconds=10),
+                   "what cannot be saved was not brailled")
+    time.sleep(2)
+    said = utterances(session.since_mark())
+    told = [i for i, text in enumerate(said) if re.search(UNSAVED, text)]
+    window = min(i for i, text in enumerate(said) if re.search("Main sections|Singletrack page tab", text))
+    session.expect(len(told) == 1, f"what cannot be saved was spoken {len(told)} times")
+    session.expect(told and window < told[0], "what cannot be saved came before the main window")
+    end_program(session)
+    return not session.failures
 
 
 if __name__ == "__main__":
