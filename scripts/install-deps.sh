@@ -13,7 +13,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev googletest libcpp-httplib-dev
   xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
-  gnome-keyring libsecret-tools xdotool orca speech-dispatcher openssl curl
+  gnome-keyring libsecret-tools xdotool orca speech-dispatcher openbox x11-utils openssl curl
   pulseaudio pulseaudio-utils
   dpkg-dev lintian desktop-file-utils appstream
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools

@@ -3,7 +3,8 @@ tree, key presses, checks gathered over a run, and a headless session with the
 real Orca whose debug log tells what it spoke and brailled.
 
 A test script re-runs itself inside its own X display and D-Bus session
-(`run_nested`), so that neither Orca nor the accessibility tree sees another
+(`run_nested`, with openbox managing its windows as a desktop would), so that
+neither Orca nor the accessibility tree sees another
 test's windows. `OrcaSession` starts speech-dispatcher (null audio) and Orca
 with a private HOME and XDG_RUNTIME_DIR, Orca in a PID namespace of its own so
 that it starts beside the user's own Orca, starts the program under test, presses
@@ -100,15 +101,40 @@ def run_nested(script, arguments):
     # A time-out's SIGTERM still stops the private server.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     server, display = start_display()
+    manager = None
     try:
         # The server has no access control, so no authority file applies.
         env = {key: value for key, value in os.environ.items() if key != "XAUTHORITY"}
         env.update({NESTED: "1", "DISPLAY": display})
+        manager = start_window_manager(env)
         return subprocess.call(["dbus-run-session", "--", sys.executable, os.path.abspath(script), *arguments],
                                env=env)
     finally:
+        if manager is not None:
+            stop(manager)
         server.terminate()
         server.wait()
+
+
+def start_window_manager(env):
+    """Openbox on the private display, as a user's desktop has a window
+    manager: it activates a new window once. Without one, GTK hands a new
+    dialog the focus, takes it back and gives it again, and Orca presents
+    the window twice, which no user would hear."""
+    if shutil.which("openbox") is None:
+        raise RuntimeError("openbox is missing; scripts/install-deps.sh --test installs it.")
+    manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+
+    def managing():
+        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                               text=True, check=False)
+        return "window id" in probe.stdout
+
+    if not wait_for(managing, DISPLAY_START_SECONDS):
+        stop(manager)
+        raise RuntimeError("openbox did not start managing the private display.")
+    return manager
 
 
 def nested():
@@ -167,7 +193,7 @@ def find_node(root, role, name):
 
 def give_focus(node, seconds, interval=0.3):
     """Asks AT-SPI to focus `node` until it has the keyboard focus; grabbing
-    also raises its window, which has no window manager here. True once it has."""
+    also raises its window. True once it has."""
     def probe():
         if focused(node):
             return True

@@ -10,7 +10,7 @@ the keyboard, starts the batch and reads what Orca spoke and brailled:
   output saved."; the files begin in list order;
 - nothing of it comes after "Batch finished. 4 completed...", which is spoken
   and brailled;
-- the progress window's overview line is never spoken.
+- the progress window is named once, and its overview line is never spoken.
 
 Usage: orca_batch_test.py JOURNEY_PROGRAM.
 """
@@ -80,6 +80,9 @@ def run(session, program):
     session.expect(firsts == sorted(firsts), "the files did not begin in list order")
     session.expect(not any(re.search(r"files? processing at Auphonic", text) for text in said),
                    "the overview line was spoken")
+    named = [text for text in said if "Batch processing progress" in text]
+    session.expect(named == ["Batch processing progress dialog."],
+                   f"the progress window was not named once: {named}")
     return "Orca presented the batch"
 
 

@@ -38,7 +38,7 @@ def run(session, program):
     title = wait_for(lambda: harness.find_node(app, "text", "Production title"), 30, 0.5)
     if not session.expect(title is not None, "The main window has no text \"Production title\"."):
         return None
-    # Grabbing the focus also raises the window, which has no window manager here.
+    # Grabbing the focus also raises the window.
     if not session.expect(harness.give_focus(title, 30, 0.5), "The title field did not get the focus."):
         return None
     session.expect(session.spoken("Production title", seconds=20), "Orca never spoke the focused title field")

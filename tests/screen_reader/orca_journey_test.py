@@ -73,8 +73,10 @@ def run(session, program):
     session.key("Escape")
     time.sleep(1)
 
-    # The question is read; Escape answers No and nothing is sent.
+    # The question is read, its window named once; Escape answers No and nothing is sent.
     session.step("upload question", ["alt+g"], QUESTION)
+    named = [u for u in utterances(session.since_mark()) if "Confirm Auphonic upload" in u]
+    session.expect(len(named) == 1, f"the question's window was named {len(named)} times")
     before = read(requests)
     session.key("Escape")
     time.sleep(2)
@@ -96,12 +98,10 @@ def run(session, program):
     complete = session.spoken(r"^Production complete\. 1 output saved automatically in .+\.$", seconds=90)
     said = utterances(session.since_mark())
     first = next((i for i, u in enumerate(said) if re.search(FIRST_PROGRESS, u)), None)
-    # The window's name is said by itself, as a dialog (Orca may say it again
-    # as the window settles), and never before a message.
+    # The window's name is said once, by itself, as a dialog, and never before a message.
     names = [u for u in said if u.startswith("Singletrack production progress")]
-    session.expect(first is not None and names and
-                   all(name == "Singletrack production progress dialog." for name in names),
-                   f"progress messages were preceded by the progress window's name: {names}")
+    session.expect(first is not None and names == ["Singletrack production progress dialog."],
+                   f"the progress window's name was not said once by itself: {names}")
     if session.expect(complete, "the completion message was not spoken in full"):
         time.sleep(2)
         braille = braille_lines(session.since_mark())

@@ -125,6 +125,9 @@ def continue_batch(session, program):
             session.expect(begun[0] < done[0] < summary, f"the events of {name}.wav came out of order")
             firsts.append(begun[0])
     session.expect(firsts == sorted(firsts), "take3 and take4 did not begin in list order")
+    named = [text for text in said if "Batch processing progress" in text]
+    session.expect(named == ["Batch processing progress dialog."],
+                   f"the progress window was not named once: {named}")
     session.expect(not any(re.search(r"take[12]\.wav", text) for text in said), "a file already done was sent again")
     for name in ("take3.mp3", "take4.mp3"):
         path = os.path.join(work, "outputs", name)
