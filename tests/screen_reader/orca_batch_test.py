@@ -27,9 +27,9 @@ FILES = ["take1", "take2", "take3", "take4"]
 SUMMARY = r"Batch finished\. 4 completed, 0 failed, and 4 outputs were saved in .+\."
 
 
-def events(name, number):
+def events(name, number, count):
     """What a file's run says, in the order it says it."""
-    return [f"Batch file {number} of 4: {name}.wav.", f"{name}.wav is processing at Auphonic.",
+    return [f"Batch file {number} of {count}: {name}.wav.", f"{name}.wav is processing at Auphonic.",
             f"{name}.wav finished; 1 output saved."]
 
 
@@ -37,6 +37,44 @@ def places(said, sentence):
     """Where `sentence` stands in what Orca said: (utterance, offset) of each time."""
     return [(index, match.start()) for index, text in enumerate(said)
             for match in re.finditer(re.escape(sentence), text)]
+
+
+def hear_batch(session, summary):
+    """Answers the upload question with Return; what Orca said until the
+    batch's `summary`, which must also be brailled; None if it never came."""
+    session.mark()
+    session.key("Return")
+    if not session.expect(session.spoken(summary, seconds=120), "the batch summary was not spoken"):
+        return None
+    session.expect(session.brailled(r"Batch finished\. \d+ completed", seconds=10),
+                   "the batch summary was not brailled")
+    return utterances(session.since_mark())
+
+
+def check_batch_heard(session, said, names, summary):
+    """Each file of `names` (the files the run sent, in list order) heard
+    with its events once each, in their order and before the summary; the
+    files begun in list order; the progress window named once and its
+    overview line never spoken."""
+    summary_at = min(i for i, text in enumerate(said) if re.search(summary, text))
+    firsts = []
+    for number, name in enumerate(names, 1):
+        order = []
+        for sentence in events(name, number, len(names)):
+            found = places(said, sentence)
+            session.expect(len(found) == 1, f"\"{sentence}\" was spoken {len(found)} times")
+            order.append(found[0] if found else None)
+        if None in order:
+            continue
+        session.expect(order == sorted(order), f"the events of {name}.wav were spoken out of order: {order}")
+        session.expect(order[-1][0] < summary_at, f"\"{name}.wav finished\" came after the summary")
+        firsts.append(order[0])
+    session.expect(firsts == sorted(firsts), "the files did not begin in list order")
+    session.expect(not any(re.search(r"files? processing at Auphonic", text) for text in said),
+                   "the overview line was spoken")
+    named = [text for text in said if "Batch processing progress" in text]
+    session.expect(named == ["Batch processing progress dialog."],
+                   f"the progress window was not named once: {named}")
 
 
 def run(session, program):
@@ -57,32 +95,10 @@ def run(session, program):
                     f"adding {name}", f"^({ready}|Batch files\\.)")
     session.step("the upload question", ["alt+g"], "The app will upload 4 batch files")
 
-    session.mark()
-    session.key("Return")
-    if not session.expect(session.spoken(SUMMARY, seconds=120), "the batch summary was not spoken"):
+    said = hear_batch(session, SUMMARY)
+    if said is None:
         return None
-    session.expect(session.brailled(r"Batch finished\. 4 completed", seconds=10),
-                   "the batch summary was not brailled")
-    said = utterances(session.since_mark())
-    summary = min(i for i, text in enumerate(said) if re.search(SUMMARY, text))
-    firsts = []
-    for number, name in enumerate(FILES, 1):
-        order = []
-        for sentence in events(name, number):
-            found = places(said, sentence)
-            session.expect(len(found) == 1, f"\"{sentence}\" was spoken {len(found)} times")
-            order.append(found[0] if found else None)
-        if None in order:
-            continue
-        session.expect(order == sorted(order), f"the events of {name}.wav were spoken out of order: {order}")
-        session.expect(order[-1][0] < summary, f"\"{name}.wav finished\" came after the summary")
-        firsts.append(order[0])
-    session.expect(firsts == sorted(firsts), "the files did not begin in list order")
-    session.expect(not any(re.search(r"files? processing at Auphonic", text) for text in said),
-                   "the overview line was spoken")
-    named = [text for text in said if "Batch processing progress" in text]
-    session.expect(named == ["Batch processing progress dialog."],
-                   f"the progress window was not named once: {named}")
+    check_batch_heard(session, said, FILES, SUMMARY)
     return "Orca presented the batch"
 
 

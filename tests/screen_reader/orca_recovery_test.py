@@ -26,6 +26,7 @@ import time
 
 import harness
 from harness import read, utterances, wait_for
+from orca_batch_test import check_batch_heard, hear_batch
 
 # The message box wraps its text; Orca speaks the line breaks as spaces.
 QUESTION = (r"1 production from an earlier session was not finished\. Check it at Auphonic and download it if "
@@ -35,12 +36,19 @@ SUMMARY = (r"Check of unfinished productions finished\. 1 production downloaded,
            r"0 failed\.")
 
 
-def run(session, program):
-    work = os.path.join(session.work, "recovery")
+def start(session, program, name, **env):
+    """Starts the main window in a work folder `name` of its own, from a new
+    mark; gives the folder and the log of the requests the service received."""
+    work = os.path.join(session.work, name)
     os.makedirs(work)
     requests = os.path.join(work, "requests.log")
     session.mark()
-    session.start_program([program, requests, work], TARNWICK_JOURNEY_UNFINISHED="1")
+    session.start_program([program, requests, work], **env)
+    return work, requests
+
+
+def run(session, program):
+    work, _ = start(session, program, "recovery", TARNWICK_JOURNEY_UNFINISHED="1")
     if not session.expect(session.spoken(QUESTION, seconds=30), "the start-up question was not spoken"):
         return None
     session.expect(session.spoken(r"^Yes push button", seconds=10), "Yes was not the focused default button")
@@ -80,11 +88,7 @@ BATCH_SUMMARY = r"Batch finished\. 4 completed, 0 failed, and 4 outputs were sav
 
 
 def continue_batch(session, program):
-    work = os.path.join(session.work, "continued")
-    os.makedirs(work)
-    requests = os.path.join(work, "requests.log")
-    session.mark()
-    session.start_program([program, requests, work], TARNWICK_JOURNEY_INTERRUPTED_BATCH="1")
+    work, requests = start(session, program, "continued", TARNWICK_JOURNEY_INTERRUPTED_BATCH="1")
     if not session.wait_main_window():
         return False
     wait_for(lambda: os.path.exists(requests) and "GET /api/presets.json" in read(requests), 20)
@@ -107,27 +111,10 @@ def continue_batch(session, program):
                    "the continue button was read more than once")
     session.step("the upload question", ["Return"], "The app will upload 2 batch files")
     time.sleep(1)
-    session.mark()
-    session.key("Return")
-    if not session.expect(session.spoken(BATCH_SUMMARY, seconds=120), "the whole batch's summary was not spoken"):
+    said = hear_batch(session, BATCH_SUMMARY)
+    if said is None:
         return False
-    session.expect(session.brailled(r"Batch finished\. 4 completed", seconds=10),
-                   "the whole batch's summary was not brailled")
-    said = utterances(session.since_mark())
-    summary = min(i for i, text in enumerate(said) if re.search(BATCH_SUMMARY, text))
-    firsts = []
-    for number, name in ((1, "take3"), (2, "take4")):
-        begun = [i for i, text in enumerate(said) if f"Batch file {number} of 2: {name}.wav." in text]
-        done = [i for i, text in enumerate(said) if f"{name}.wav finished; 1 output saved." in text]
-        session.expect(len(begun) == 1 and len(done) == 1,
-                       f"{name}.wav began {len(begun)} and finished {len(done)} times")
-        if begun and done:
-            session.expect(begun[0] < done[0] < summary, f"the events of {name}.wav came out of order")
-            firsts.append(begun[0])
-    session.expect(firsts == sorted(firsts), "take3 and take4 did not begin in list order")
-    named = [text for text in said if "Batch processing progress" in text]
-    session.expect(named == ["Batch processing progress dialog."],
-                   f"the progress window was not named once: {named}")
+    check_batch_heard(session, said, ["take3", "take4"], BATCH_SUMMARY)
     session.expect(not any(re.search(r"take[12]\.wav", text) for text in said), "a file already done was sent again")
     for name in ("take3.mp3", "take4.mp3"):
         path = os.path.join(work, "outputs", name)
@@ -140,14 +127,11 @@ UNSAVED = (r"Nothing can be saved in Tarnwick's data folder .+: Not a directory\
 
 
 def unwritable_data_folder(session, program):
-    work = os.path.join(session.work, "unwritable")
-    os.makedirs(work)
-    blocker = os.path.join(work, "a file")
+    # A data home below a regular file: no folder can be made there.
+    blocker = os.path.join(session.work, "a file")
     with open(blocker, "w") as handle:
         handle.write("not a folder")
-    session.mark()
-    session.start_program([program, os.path.join(work, "requests.log"), work],
-                          XDG_DATA_HOME=os.path.join(blocker, "share"))
+    start(session, program, "unwritable", XDG_DATA_HOME=os.path.join(blocker, "share"))
     if not session.wait_main_window():
         return False
     if not session.expect(session.spoken(UNSAVED, seconds=20), "what cannot be saved was not spoken"):
