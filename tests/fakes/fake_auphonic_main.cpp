@@ -7,6 +7,7 @@
 //
 // Usage: tarnwick_fake_auphonic [--port N] [--folder DIR] [--host NAME]
 //                               [--ca-certificate PEM --ca-key PEM]
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -54,8 +55,9 @@ int main(int argc, char** argv) {
               << "http_origin " << service.http_origin() << "\n"
               << "ca_file " << service.ca_file().string() << std::endl;
 
-    // Each request once, as "METHOD target", and an upload's parts as
-    // "  part NAME FILENAME SIZE" below it.
+    // Each request once, as "METHOD target", then "  authorization VALUE"
+    // when it has one, then its body on one line as "  body TEXT", or an
+    // upload's parts as "  part NAME FILENAME SIZE".
     const timespec poll{0, 200'000'000};
     std::size_t printed = 0;
     while (sigtimedwait(&signals, nullptr, &poll) < 0) {
@@ -63,6 +65,13 @@ int main(int argc, char** argv) {
         for (; printed < requests.size(); ++printed) {
             const auto& request = requests[printed];
             std::cout << request.method << " " << request.target << "\n";
+            if (request.has_header("authorization"))
+                std::cout << "  authorization " << request.header("authorization") << "\n";
+            if (!request.body.empty()) {
+                std::string body = request.body;
+                std::replace(body.begin(), body.end(), '\n', ' ');
+                std::cout << "  body " << body << "\n";
+            }
             for (const auto& part : request.parts)
                 std::cout << "  part " << part.name << " " << part.filename << " " << part.size << "\n";
         }
