@@ -8,7 +8,8 @@
 #     presets load;
 #   - Alt+P and Down: the preset "Podcast speech";
 #   - Alt+B: the file chooser, given "C:\Aufnahmen für 田中\Café Ωmega.wav";
-#   - Alt+G and Enter on the upload question: the production runs.
+#   - Alt+G and Enter on the upload question: the production runs;
+#   - Alt+U: the outputs folder opens.
 # Checked on the service: the key, the preset, the title and the upload's file
 # name and size; on disk: the output, named by the service, in the outputs
 # folder, with the bytes served, and no name anywhere in the prefix read
@@ -224,4 +225,9 @@ remembered="$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1], en
   fail "settings.json remembers \"$remembered\" as the last recording folder, not \"${recording_windows%\\*}\""
 [[ "$(ls -A "$outputs")" == "Café_Ωmega.mp3" ]] || fail "the outputs folder holds more than the output: $(ls -A "$outputs")"
 windows_log "the output \"Café_Ωmega.mp3\" arrived in \"$outputs_windows\""
-stage_done "the checks"
+
+# Alt+U hands the folder to the shell, whose file manager (Wine's explorer)
+# names its window after the folder it opened.
+keys alt+u
+wait_until 60 "Alt+U opened no window of \"$outputs_windows\"" window_shown '^Ausgaben für Café Ωmega 田中$'
+stage_done "the checks and the outputs folder"
