@@ -163,10 +163,10 @@ grep -rq "$api_key" "$data_folder" && fail "the API key is stored in plain text 
 stage_done "saving the API key"
 
 # The preset: the first entry is the program's own settings, the next the
-# account's first singletrack preset, "Podcast speech". Wine, unlike Windows,
-# makes the menu bar active when Alt is let go after a shortcut that the
-# program took (its DefWindowProc saw Alt go down and up and nothing between),
-# so Down would open the Options menu: Escape leaves the menu bar first.
+# account's first singletrack preset, "Podcast speech". Wine makes the menu
+# bar active when Alt is let go after a shortcut that the program took (its
+# DefWindowProc saw Alt go down and up and nothing between), so Down would
+# open the Options menu: Escape leaves the menu bar first.
 keys alt+p
 sleep 1
 keys Escape
