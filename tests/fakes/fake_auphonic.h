@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -97,7 +97,7 @@ public:
     // (reached through a hosts file): the name its certificate and download
     // addresses carry, and the authority a client was told to trust.
     struct Identity {
-        std::string host_name;                   // empty: 127.0.0.1
+        std::string host_name;                    // empty: 127.0.0.1
         std::optional<GivenAuthority> authority;  // none: a new one
     };
 

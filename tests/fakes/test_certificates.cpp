@@ -47,8 +47,8 @@ TestCertificates::TestCertificates(const std::filesystem::path& folder,
     run("openssl req" + curve + " -keyout " + quoted(key_file) + " -out " + quoted(request) +
         " -subj '/CN=127.0.0.1'");
     run("openssl x509 -req -in " + quoted(request) + " -CA " + quoted(ca_file) + " -CAkey " + quoted(ca_key) +
-        " -CAserial " + quoted(folder / "test-ca.srl") + " -CAcreateserial -days 2 -out " + quoted(cert_file) +
-        " -extfile " + quoted(extensions));
+        " -CAserial " + quoted(folder / "test-ca.srl") + " -CAcreateserial -days 2 -out " +
+        quoted(cert_file) + " -extfile " + quoted(extensions));
 }
 
 }  // namespace tarnwick::testing
