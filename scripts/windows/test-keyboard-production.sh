@@ -9,11 +9,13 @@
 #   - Alt+P and Down: the preset "Podcast speech";
 #   - Alt+B: the file chooser, given "C:\Aufnahmen für 田中\Café Ωmega.wav";
 #   - Alt+G and Enter on the upload question: the production runs;
-#   - Alt+U: the outputs folder opens.
+#   - Control+Comma, Shift+Tab twice, Enter: the folder chooser, given
+#     "C:\Neue Ausgaben für Zoë 田中" as the next outputs folder;
+#   - Alt+U: that folder opens.
 # Checked on the service: the key, the preset, the title and the upload's file
 # name and size; on disk: the output, named by the service, in the outputs
 # folder, with the bytes served, and no name anywhere in the prefix read
-# through the wrong code page.
+# through the wrong code page; in settings.json the folders chosen.
 #
 #   test-keyboard-production.sh [PROGRAM_DIR]     (default build-windows/src)
 #
@@ -105,6 +107,11 @@ request_detail() {
     !found && $0 ~ request { found = 1 }' "$work/service.log"
 }
 keys() { xdotool key --clearmodifiers "$@"; }
+# A value of the program's settings.json, as text.
+setting() {
+  python3 -c 'import json, sys; print(json.load(open(sys.argv[1], encoding="utf-8")).get(sys.argv[2], ""))' \
+    "$data_folder/settings.json" "$1"
+}
 
 unix_user="$(id -un)"
 drive_c="$WINEPREFIX/drive_c"
@@ -114,6 +121,8 @@ recording="$recordings/Café Ωmega.wav"
 recording_windows='C:\Aufnahmen für 田中\Café Ωmega.wav'
 outputs="$drive_c/Ausgaben für Café Ωmega 田中"
 outputs_windows='C:\Ausgaben für Café Ωmega 田中'
+next_outputs="$drive_c/Neue Ausgaben für Zoë 田中"
+next_outputs_windows='C:\Neue Ausgaben für Zoë 田中'
 api_key="kb$(openssl rand -hex 15)"
 
 "$wine" wineboot --init >/dev/null 2>&1
@@ -129,7 +138,7 @@ openssl verify -CAfile "$work/ca.pem" "$work/service/server.pem" >/dev/null ||
   fail "the service's certificate is not signed by the test authority"
 
 # One second of a 440 Hz tone, 16-bit mono at 16 kHz.
-mkdir -p "$recordings" "$data_folder"
+mkdir -p "$recordings" "$data_folder" "$next_outputs"
 python3 - "$recording" <<'EOF'
 import math, struct, sys, wave
 with wave.open(sys.argv[1], "wb") as out:
@@ -219,15 +228,40 @@ curl -sSf --cacert "$work/ca.pem" "https://$SERVICE_HOST$download" -o "$work/ser
   fail "the service does not serve $download under its name and certificate"
 cmp -s "$work/served.mp3" "$output" || fail "\"Café_Ωmega.mp3\" does not hold the bytes the service sent"
 # The chooser's folder, remembered as the last recording folder.
-remembered="$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1], encoding="utf-8")).get("last_input_folder", ""))' \
-  "$data_folder/settings.json")"
+remembered="$(setting last_input_folder)"
 [[ "$remembered" == "${recording_windows%\\*}" ]] ||
   fail "settings.json remembers \"$remembered\" as the last recording folder, not \"${recording_windows%\\*}\""
 [[ "$(ls -A "$outputs")" == "Café_Ωmega.mp3" ]] || fail "the outputs folder holds more than the output: $(ls -A "$outputs")"
 windows_log "the output \"Café_Ωmega.mp3\" arrived in \"$outputs_windows\""
 
+stage_done "the checks"
+
+# Another outputs folder, chosen by keys: Shift+Tab from the key field goes
+# round to Close, then to "Choose outputs folder". Wine's folder chooser is
+# titled "Select Folder" whatever the program asks for, and takes a typed path.
+keys ctrl+comma
+wait_until 30 "Control+Comma opened no options window" window_shown '^Tarnwick options$'
+sleep 1
+keys shift+Tab
+sleep 0.5
+keys shift+Tab
+sleep 0.5
+keys Return
+wait_until 30 "Enter on \"Choose outputs folder\" opened no folder chooser" window_shown '^Select Folder$'
+sleep 1
+xdotool type --delay 30 "$next_outputs_windows"
+sleep 1
+keys Return
+wait_until 30 "the folder chooser did not close on Enter" window_gone '^Select Folder$'
+next_saved() { [[ "$(setting output_folder)" == "$next_outputs_windows" ]]; }
+wait_until 10 "settings.json names \"$(setting output_folder)\" as the outputs folder, not \"$next_outputs_windows\"" next_saved
+keys Escape
+wait_until 30 "Escape did not close the options window" window_gone '^Tarnwick options$'
+
 # Alt+U hands the folder to the shell, whose file manager (Wine's explorer)
 # names its window after the folder it opened.
 keys alt+u
-wait_until 60 "Alt+U opened no window of \"$outputs_windows\"" window_shown '^Ausgaben für Café Ωmega 田中$'
-stage_done "the checks and the outputs folder"
+wait_until 60 "Alt+U opened no window of \"$next_outputs_windows\"" window_shown '^Neue Ausgaben für Zoë 田中$'
+mangled="$(find "$drive_c" \( -name '*Ã*' -o -name '*Î*' -o -name '*ç°*' \) -print)"
+[[ -z "$mangled" ]] || fail "names read through the wrong code page: $mangled"
+stage_done "choosing and opening the next outputs folder"
