@@ -107,6 +107,32 @@ request_detail() {
     !found && $0 ~ request { found = 1 }' "$work/service.log"
 }
 keys() { xdotool key --clearmodifiers "$@"; }
+# Types a path into the file name field of the chooser titled $1 and presses
+# Enter. The chooser shows its window before it takes keys (on a loaded
+# machine for seconds, unpainted), so keys can be lost or half taken: while
+# it stays open, an error box it opened for a half-typed name (the same
+# title) is closed and the whole field typed again.
+type_into_chooser() {
+  local title=$1 path=$2 attempt deadline
+  for attempt in 1 2 3; do
+    sleep $((attempt * 2))
+    keys Home shift+End
+    xdotool type --delay 30 "$path"
+    sleep 0.5
+    keys Return
+    deadline=$((SECONDS + 15))
+    while ((SECONDS < deadline)); do
+      window_gone "^$title\$" && return 0
+      sleep 0.5
+    done
+    windows_log "\"$title\" still open after typing the path ($attempt)"
+    if (($(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l) > 1)); then
+      keys Return
+      sleep 1
+    fi
+  done
+  fail "the chooser \"$title\" did not take \"$path\""
+}
 # A value of the program's settings.json, as text.
 setting() {
   python3 -c 'import json, sys; print(json.load(open(sys.argv[1], encoding="utf-8")).get(sys.argv[2], ""))' \
@@ -138,7 +164,7 @@ openssl verify -CAfile "$work/ca.pem" "$work/service/server.pem" >/dev/null ||
   fail "the service's certificate is not signed by the test authority"
 
 # One second of a 440 Hz tone, 16-bit mono at 16 kHz.
-mkdir -p "$recordings" "$data_folder" "$next_outputs"
+mkdir -p "$recordings" "$data_folder"
 python3 - "$recording" <<'EOF'
 import math, struct, sys, wave
 with wave.open(sys.argv[1], "wb") as out:
@@ -186,11 +212,7 @@ sleep 1
 # The recording, its full path typed into the chooser's file name field.
 keys alt+b
 wait_until 30 "Alt+B opened no file chooser" window_shown '^Choose audio or video file$'
-sleep 1
-xdotool type --delay 30 "$recording_windows"
-sleep 1
-keys Return
-wait_until 30 "the file chooser did not close on Enter" window_gone '^Choose audio or video file$'
+type_into_chooser 'Choose audio or video file' "$recording_windows"
 stage_done "choosing the preset and the recording"
 
 # Start, and Yes to the upload question (its default button).
@@ -239,6 +261,9 @@ stage_done "the checks"
 # Another outputs folder, chosen by keys: Shift+Tab from the key field goes
 # round to Close, then to "Choose outputs folder". Wine's folder chooser is
 # titled "Select Folder" whatever the program asks for, and takes a typed path.
+# Made only now: with it in C:\ from the start, Wine's chooser for the
+# recording stayed unpainted, its thread blocked, in about half of the runs.
+mkdir -p "$next_outputs"
 keys ctrl+comma
 wait_until 30 "Control+Comma opened no options window" window_shown '^Tarnwick options$'
 sleep 1
@@ -248,11 +273,7 @@ keys shift+Tab
 sleep 0.5
 keys Return
 wait_until 30 "Enter on \"Choose outputs folder\" opened no folder chooser" window_shown '^Select Folder$'
-sleep 1
-xdotool type --delay 30 "$next_outputs_windows"
-sleep 1
-keys Return
-wait_until 30 "the folder chooser did not close on Enter" window_gone '^Select Folder$'
+type_into_chooser 'Select Folder' "$next_outputs_windows"
 next_saved() { [[ "$(setting output_folder)" == "$next_outputs_windows" ]]; }
 wait_until 10 "settings.json names \"$(setting output_folder)\" as the outputs folder, not \"$next_outputs_windows\"" next_saved
 keys Escape
