@@ -6,7 +6,8 @@
 #   - settings.json names the outputs folder "C:\Ausgaben für Café Ωmega 田中";
 #   - Control+Comma, the API key, Enter, Escape: the key is saved and the
 #     presets load;
-#   - Alt+P and Down: the preset "Podcast speech";
+#   - Alt+P, Escape (Wine leaves the menu bar active) and Down: the preset
+#     "Podcast speech";
 #   - Alt+B: the file chooser, given "C:\Aufnahmen für 田中\Café Ωmega.wav";
 #   - Alt+G and Enter on the upload question: the production runs;
 #   - Control+Comma, Shift+Tab twice, Enter: the folder chooser, given
