@@ -5,9 +5,10 @@
 # since building it would take longer than the rest of the test command.
 #
 #   --full   builds whatever is missing (wxWidgets too, cached) and also runs
-#            the installer test (test-installer.sh): not part of the test
-#            command; run it before resolving work on the Windows platform
-#            layer, the installer or paths. Each stage prints its time.
+#            the installer test (test-installer.sh) and a production made by
+#            keys with non-ASCII names (test-keyboard-production.sh): not part
+#            of the test command; run it before resolving work on the Windows
+#            platform layer, the installer or paths. Each stage prints its time.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -44,5 +45,7 @@ fi
 if $full; then
   "$REPO_ROOT/scripts/windows/test-installer.sh" "$REPO_ROOT/build-windows/src"
   stage_done "the installer test"
+  "$REPO_ROOT/scripts/windows/test-keyboard-production.sh" "$REPO_ROOT/build-windows/src"
+  stage_done "the production made by keys"
   windows_log "--full passed in $((SECONDS - started)) s"
 fi

@@ -143,6 +143,7 @@ struct FakeAuphonic::Impl {
     std::thread http_thread;
     int http_port = 0;
     int port = 0;
+    std::string host = "127.0.0.1";  // in download addresses
 
     mutable std::mutex mutex;
     std::condition_variable wake;
@@ -229,7 +230,7 @@ struct FakeAuphonic::Impl {
     void publish_outputs(json& record) {
         if (withhold_downloads) return;
         for (auto& file : record["output_files"]) {
-            file["download_url"] = "https://127.0.0.1:" + std::to_string(port) + "/download/" +
+            file["download_url"] = "https://" + host + ":" + std::to_string(port) + "/download/" +
                                    record["uuid"].get<std::string>() + "/" +
                                    file["filename"].get<std::string>();
         }
@@ -631,9 +632,16 @@ struct FakeAuphonic::Impl {
     }
 };
 
-FakeAuphonic::FakeAuphonic(const std::filesystem::path& folder, int port) : impl_(std::make_unique<Impl>()) {
+FakeAuphonic::FakeAuphonic(const std::filesystem::path& folder, int port, Identity identity)
+    : impl_(std::make_unique<Impl>()) {
     impl_->folder = folder;
-    impl_->certificates = std::make_unique<TestCertificates>(folder);
+    std::vector<std::string> names;
+    if (!identity.host_name.empty()) {
+        names.push_back(identity.host_name);
+        impl_->host = identity.host_name;
+    }
+    impl_->certificates = std::make_unique<TestCertificates>(
+        folder, names, identity.authority ? &*identity.authority : nullptr);
     impl_->https = std::make_unique<httplib::SSLServer>(impl_->certificates->cert_file.c_str(),
                                                         impl_->certificates->key_file.c_str());
     if (!impl_->https->is_valid())
@@ -673,7 +681,7 @@ std::string FakeAuphonic::api_base() const {
     return https_origin() + "/api";
 }
 std::string FakeAuphonic::https_origin() const {
-    return "https://127.0.0.1:" + std::to_string(port_);
+    return "https://" + impl_->host + ":" + std::to_string(port_);
 }
 std::string FakeAuphonic::http_origin() const {
     return "http://127.0.0.1:" + std::to_string(impl_->http_port);

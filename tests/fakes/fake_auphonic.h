@@ -8,10 +8,13 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "fakes/test_certificates.h"
 
 namespace tarnwick::testing {
 
@@ -90,15 +93,23 @@ struct Fault {
 // threads stop in the destructor.
 class FakeAuphonic {
 public:
+    // How the service presents itself when it stands in for the real host
+    // (reached through a hosts file): the name its certificate and download
+    // addresses carry, and the authority a client was told to trust.
+    struct Identity {
+        std::string host_name;                    // empty: 127.0.0.1
+        std::optional<GivenAuthority> authority;  // none: a new one
+    };
+
     // `folder` receives the certificates; `port` 0 picks a free one.
-    explicit FakeAuphonic(const std::filesystem::path& folder, int port = 0);
+    explicit FakeAuphonic(const std::filesystem::path& folder, int port = 0, Identity identity = {});
     ~FakeAuphonic();
     FakeAuphonic(const FakeAuphonic&) = delete;
     FakeAuphonic& operator=(const FakeAuphonic&) = delete;
 
     int port() const { return port_; }
-    std::string api_base() const;      // https://127.0.0.1:{port}/api
-    std::string https_origin() const;  // https://127.0.0.1:{port}
+    std::string api_base() const;      // https://{host}:{port}/api
+    std::string https_origin() const;  // https://{host}:{port}, host 127.0.0.1 unless named
     std::string http_origin() const;   // http://127.0.0.1:{plain port}
     std::filesystem::path ca_file() const;
 

@@ -2,9 +2,15 @@
 // configured with -DTARNWICK_API_BASE=https://127.0.0.1:PORT/api and
 // -DTARNWICK_CA_BUNDLE=<printed CA file> can be tried by hand.
 //
-// Usage: tarnwick_fake_auphonic [--port N] [--folder DIR]
+// The Windows keyboard test runs it as the real host (through a hosts file
+// of its own) and reads the requests it prints, one a line.
+//
+// Usage: tarnwick_fake_auphonic [--port N] [--folder DIR] [--host NAME]
+//                               [--ca-certificate PEM --ca-key PEM]
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -15,20 +21,29 @@
 int main(int argc, char** argv) {
     int port = 0;
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarnwick-fake-auphonic";
+    tarnwick::testing::FakeAuphonic::Identity identity;
+    tarnwick::testing::GivenAuthority authority;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--port")
             port = std::atoi(argv[i + 1]);
         else if (option == "--folder")
             folder = argv[i + 1];
+        else if (option == "--host")
+            identity.host_name = argv[i + 1];
+        else if (option == "--ca-certificate")
+            authority.certificate = argv[i + 1];
+        else if (option == "--ca-key")
+            authority.key = argv[i + 1];
     }
+    if (!authority.certificate.empty() && !authority.key.empty()) identity.authority = authority;
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // server threads inherit the mask
 
-    tarnwick::testing::FakeAuphonic service(folder, port);
+    tarnwick::testing::FakeAuphonic service(folder, port, identity);
     service.set_presets(nlohmann::json::array(
         {{{"preset_name", "Podcast speech"},
           {"uuid", "preset-podcast"},
@@ -40,7 +55,27 @@ int main(int argc, char** argv) {
               << "http_origin " << service.http_origin() << "\n"
               << "ca_file " << service.ca_file().string() << std::endl;
 
-    int received = 0;
-    sigwait(&signals, &received);
+    // Each request once, as "METHOD target", then "  authorization VALUE"
+    // when it has one, then its body on one line as "  body TEXT", or an
+    // upload's parts as "  part NAME FILENAME SIZE".
+    const timespec poll{0, 200'000'000};
+    std::size_t printed = 0;
+    while (sigtimedwait(&signals, nullptr, &poll) < 0) {
+        const auto requests = service.requests();
+        for (; printed < requests.size(); ++printed) {
+            const auto& request = requests[printed];
+            std::cout << request.method << " " << request.target << "\n";
+            if (request.has_header("authorization"))
+                std::cout << "  authorization " << request.header("authorization") << "\n";
+            if (!request.body.empty()) {
+                std::string body = request.body;
+                std::replace(body.begin(), body.end(), '\n', ' ');
+                std::cout << "  body " << body << "\n";
+            }
+            for (const auto& part : request.parts)
+                std::cout << "  part " << part.name << " " << part.filename << " " << part.size << "\n";
+        }
+        std::cout.flush();
+    }
     return 0;
 }

@@ -22,10 +22,13 @@ void run(const std::string& command) {
 }  // namespace
 
 TestCertificates::TestCertificates(const std::filesystem::path& folder,
-                                   const std::vector<std::string>& extra_dns_names)
-    : ca_file(folder / "test-ca.pem"), cert_file(folder / "server.pem"), key_file(folder / "server.key") {
+                                   const std::vector<std::string>& extra_dns_names,
+                                   const GivenAuthority* authority)
+    : ca_file(authority ? authority->certificate : folder / "test-ca.pem"),
+      cert_file(folder / "server.pem"),
+      key_file(folder / "server.key") {
     std::filesystem::create_directories(folder);
-    const auto ca_key = folder / "test-ca.key";
+    const auto ca_key = authority ? authority->key : folder / "test-ca.key";
     const auto request = folder / "server.csr";
     const auto extensions = folder / "server.ext";
     std::string names = "IP:127.0.0.1,DNS:localhost";
@@ -36,13 +39,16 @@ TestCertificates::TestCertificates(const std::filesystem::path& folder,
                                  "keyUsage=digitalSignature\n"
                                  "extendedKeyUsage=serverAuth\n";
     const std::string curve = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    run("openssl req -x509" + curve + " -keyout " + quoted(ca_key) + " -out " + quoted(ca_file) +
-        " -days 2 -subj '/CN=Tarnwick Test CA'"
-        " -addext 'basicConstraints=critical,CA:TRUE' -addext 'keyUsage=critical,keyCertSign,cRLSign'");
+    if (!authority) {
+        run("openssl req -x509" + curve + " -keyout " + quoted(ca_key) + " -out " + quoted(ca_file) +
+            " -days 2 -subj '/CN=Tarnwick Test CA'"
+            " -addext 'basicConstraints=critical,CA:TRUE' -addext 'keyUsage=critical,keyCertSign,cRLSign'");
+    }
     run("openssl req" + curve + " -keyout " + quoted(key_file) + " -out " + quoted(request) +
         " -subj '/CN=127.0.0.1'");
     run("openssl x509 -req -in " + quoted(request) + " -CA " + quoted(ca_file) + " -CAkey " + quoted(ca_key) +
-        " -CAcreateserial -days 2 -out " + quoted(cert_file) + " -extfile " + quoted(extensions));
+        " -CAserial " + quoted(folder / "test-ca.srl") + " -CAcreateserial -days 2 -out " +
+        quoted(cert_file) + " -extfile " + quoted(extensions));
 }
 
 }  // namespace tarnwick::testing
