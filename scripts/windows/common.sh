@@ -12,6 +12,18 @@ JOBS="${JOBS:-$(nproc)}"
 
 windows_log() { echo "[windows] $*" >&2; }
 
+# Runs a command until it succeeds, for at most `seconds`; then calls the
+# script's own `fail` with the description.
+wait_until() {  # seconds, description, command...
+  local limit=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "$what (waited $limit s)"
+    sleep 0.5
+  done
+}
+
 as_root() {
   if [[ "$(id -u)" == 0 ]]; then "$@"; else sudo "$@"; fi
 }

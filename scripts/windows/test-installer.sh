@@ -106,15 +106,6 @@ registry_value() {
   "$wine" reg query "$UNINSTALL_KEY" /v "$1" "/reg:$2" 2>/dev/null | tr -d '\r' |
     sed -n "s/^ *$1 *REG_SZ *//p"
 }
-wait_until() {  # seconds, description, command...
-  local limit=$1 what=$2
-  shift 2
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    ((SECONDS < deadline)) || fail "$what (waited $limit s)"
-    sleep 1
-  done
-}
 running_programs() { pgrep -f 'Tarnwick\.exe' || true; }
 
 # 1. Silent install into the fresh prefix.

@@ -87,15 +87,6 @@ fail() {
   grep -v 'HRESULT 0x80004001' "$work/program.log" | sed 's/^/  program: /' >&2 2>/dev/null || true
   exit 1
 }
-wait_until() {  # seconds, description, command...
-  local limit=$1 what=$2
-  shift 2
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    ((SECONDS < deadline)) || fail "$what (waited $limit s)"
-    sleep 0.5
-  done
-}
 window_shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 window_gone() { ! window_shown "$1"; }
 requested() { grep -q -- "$1" "$work/service.log"; }
