@@ -100,7 +100,10 @@ def continue_batch(session, program):
     for _ in range(8):
         session.mark()
         session.key("Tab")
-        if session.spoken(CONTINUE + r" push button", seconds=2):
+        # Each stop is heard before the next Tab, however slow Orca is.
+        session.spoken(r"push button|table", seconds=10)
+        time.sleep(0.3)
+        if session.spoken(CONTINUE + r" push button"):
             found = True
             break
     if not session.expect(found, "Tab never reached the continue button"):
