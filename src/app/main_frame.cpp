@@ -12,6 +12,7 @@
 #include "help/button_context_help.h"
 #include "help/help_tables.h"
 #include "platform/announcement_area.h"
+#include "platform/file_replace.h"
 #include "platform/user_folders.h"
 #include "reports/account_dialog.h"
 #include "sections/batch_page.h"
@@ -67,6 +68,11 @@ MainFrame::MainFrame(bool auto_start, std::unique_ptr<Prompts> prompts)
     Centre();
 
     if (auto_start) {
+        // Copies that a killed save left behind; the files themselves are whole.
+        const std::filesystem::path& data_folder = data_locations().data_folder;
+        for (const std::filesystem::path& file : {data_locations().preferences_file, data_folder / KEY_FILE_NAME,
+                                                  journal_file()})
+            remove_abandoned_copies(file);
         // Queued calls die with the window, so `this` is safe in them.
         CallAfter([this] { notebook_->SetFocus(); });
         // One after the other: the question waits until the presets' window has gone.

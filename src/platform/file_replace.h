@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -33,5 +35,17 @@ void create_private_folders(const std::filesystem::path& folder);
 // Thread: any; two writers of one file race, and the last rename wins.
 void replace_file_content(const std::filesystem::path& file, std::string_view content,
                           bool keep_mode = false);
+
+// Whether `candidate` is a copy that replace_file_content made beside `file`
+// to rename over it: one left behind when its writer was killed first.
+bool is_replacement_copy(const std::filesystem::path& file, const std::filesystem::path& candidate);
+
+// Removes the copies replace_file_content left beside `file` that were last
+// changed longer than `age` ago: a writer still at work renames its copy
+// within moments. Only copies of `file` are touched, never another file of
+// its folder; a copy that cannot be removed stays, since it only takes room.
+// Gives how many went.
+std::size_t remove_abandoned_copies(const std::filesystem::path& file,
+                                    std::chrono::minutes age = std::chrono::minutes(10));
 
 }  // namespace tarnwick

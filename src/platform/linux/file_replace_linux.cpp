@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <string>
 
@@ -31,6 +33,17 @@ fs::path link_target(const fs::path& file) {
 }
 
 }  // namespace
+
+// mkostemp's copies are "{file}.XXXXXX", six letters or digits.
+bool is_replacement_copy(const fs::path& file, const fs::path& candidate) {
+    const std::string name = candidate.filename().string();
+    const std::string prefix = file.filename().string() + ".";
+    if (candidate.parent_path() != file.parent_path() || name.size() != prefix.size() + 6 ||
+        name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
 
 void create_private_folders(const fs::path& folder) {
     std::error_code error;

@@ -5,6 +5,7 @@
 #include <windows.h>
 // The other Windows headers need windows.h before them.
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/file_replace.h"
@@ -23,6 +24,23 @@ namespace {
 std::atomic<unsigned> temp_counter{0};
 
 }  // namespace
+
+// The copies are "{file}.{process id}-{counter}.tmp".
+bool is_replacement_copy(const fs::path& file, const fs::path& candidate) {
+    const std::wstring name = candidate.filename().wstring();
+    const std::wstring prefix = file.filename().wstring() + L".";
+    const std::wstring suffix = L".tmp";
+    if (candidate.parent_path() != file.parent_path() || name.size() <= prefix.size() + suffix.size() ||
+        name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::wstring middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const auto dash = middle.find(L'-');
+    auto digits = [](const std::wstring& part) {
+        return !part.empty() && std::all_of(part.begin(), part.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    };
+    return dash != std::wstring::npos && digits(middle.substr(0, dash)) && digits(middle.substr(dash + 1));
+}
 
 void create_private_folders(const fs::path& folder) {
     std::error_code error;
