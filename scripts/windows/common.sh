@@ -12,6 +12,25 @@ JOBS="${JOBS:-$(nproc)}"
 
 windows_log() { echo "[windows] $*" >&2; }
 
+# Runs the calling script again inside sandbox.sh, with `host` (and its www
+# name) answered locally and the authority `ca` trusted, under a private
+# display; the variables given as VAR=value reach it. Removes `work` when the
+# run passes and keeps it, saying where, when it fails; exits with the run's
+# status.
+run_sandboxed() {  # description work ca host VAR=value...
+  local what=$1 work=$2 ca=$3 host=$4 status=0
+  shift 4
+  env "$@" "$REPO_ROOT/scripts/windows/sandbox.sh" "$ca" "$host" "www.$host" -- \
+    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" || status=$?
+  if ((status == 0)); then
+    rm -rf "$work"
+    windows_log "$what passed"
+  else
+    windows_log "$what failed; its files are in $work"
+  fi
+  exit "$status"
+}
+
 # Runs a command until it succeeds, for at most `seconds`; then calls the
 # script's own `fail` with the description.
 wait_until() {  # seconds, description, command...

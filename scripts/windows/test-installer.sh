@@ -63,18 +63,9 @@ if [[ "${TARNWICK_INSTALLER_TEST_WORK:-}" == "" ]]; then
                "sha256": "$(sha256sum "$update_setup" | cut -d' ' -f1)", "size": $(stat -c %s "$update_setup")}}
 EOF
   wine32="$("$REPO_ROOT/scripts/windows/wine32.sh")"
-  status=0
-  TARNWICK_INSTALLER_TEST_WORK="$work" TARNWICK_PROGRAM_DIR="$program_dir" TARNWICK_VERSION="$version" \
-    TARNWICK_NEXT_VERSION="$next_version" TARNWICK_WINE32="$wine32" \
-    "$REPO_ROOT/scripts/windows/sandbox.sh" "$work/ca.pem" "$UPDATE_HOST" "www.$UPDATE_HOST" -- \
-    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" || status=$?
-  if ((status == 0)); then
-    rm -rf "$work"
-    windows_log "installer test passed"
-  else
-    windows_log "installer test failed; its files are in $work"
-  fi
-  exit "$status"
+  run_sandboxed "installer test" "$work" "$work/ca.pem" "$UPDATE_HOST" \
+    TARNWICK_INSTALLER_TEST_WORK="$work" TARNWICK_PROGRAM_DIR="$program_dir" TARNWICK_VERSION="$version" \
+    TARNWICK_NEXT_VERSION="$next_version" TARNWICK_WINE32="$wine32"
 fi
 
 # ---- inside the namespaces and the virtual display ----

@@ -49,18 +49,9 @@ if [[ "${TARNWICK_KEYBOARD_TEST_WORK:-}" == "" ]]; then
   openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
     -subj "/CN=Tarnwick keyboard test CA" -keyout "$work/ca.key" -out "$work/ca.pem" \
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
-  status=0
-  TARNWICK_KEYBOARD_TEST_WORK="$work" TARNWICK_PROGRAM_DIR="$program_dir" \
-    TARNWICK_SERVICE_PROGRAM="$service_build/tests/fakes/tarnwick_fake_auphonic_service" \
-    "$REPO_ROOT/scripts/windows/sandbox.sh" "$work/ca.pem" "$SERVICE_HOST" "www.$SERVICE_HOST" -- \
-    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" || status=$?
-  if ((status == 0)); then
-    rm -rf "$work"
-    windows_log "keyboard production test passed"
-  else
-    windows_log "keyboard production test failed; its files are in $work"
-  fi
-  exit "$status"
+  run_sandboxed "keyboard production test" "$work" "$work/ca.pem" "$SERVICE_HOST" \
+    TARNWICK_KEYBOARD_TEST_WORK="$work" TARNWICK_PROGRAM_DIR="$program_dir" \
+    TARNWICK_SERVICE_PROGRAM="$service_build/tests/fakes/tarnwick_fake_auphonic_service"
 fi
 
 # ---- inside the namespaces and the virtual display ----

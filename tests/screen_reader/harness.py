@@ -410,6 +410,28 @@ class OrcaSession(Checks):
                                     stdout=subprocess.PIPE if output else None, text=output or None)
         return self.app
 
+    def start_journey(self, program, name, **env):
+        """Starts the journey program (the main window against the local test
+        service) in a work folder `name` of its own, holding an empty
+        recordings folder, from a new mark; gives the folder and the log of
+        the requests the service received."""
+        work = os.path.join(self.work, name)
+        os.makedirs(os.path.join(work, "recordings"))
+        requests = os.path.join(work, "requests.log")
+        self.mark()
+        self.start_program([program, requests, work], **env)
+        return work, requests
+
+    def main_window_ready(self, requests, settle=1):
+        """Waits until Orca spoke the main window and the window asked the
+        service for its presets, then lets Orca settle; False when the
+        window was never spoken."""
+        if not self.wait_main_window():
+            return False
+        wait_for(lambda: "GET /api/presets.json" in read(requests), 20)
+        time.sleep(settle)
+        return True
+
     def wait_main_window(self, seconds=30):
         """Waits until Orca spoke the main window. Under load Orca may miss
         the window's first activation while it is still settling; focusing the
@@ -443,6 +465,11 @@ class OrcaSession(Checks):
         each of `patterns` (regular expressions, searched in one utterance),
         each after the previous one; None if not within `seconds`."""
         return wait_for(lambda: search_in_order(utterances(self.since_mark()), patterns), seconds)
+
+    def times_spoken(self, pattern):
+        """How many utterances since the mark match `pattern` (a regular
+        expression searched in each): what was heard once is 1."""
+        return sum(1 for text in utterances(self.since_mark()) if re.search(pattern, text))
 
     def brailled(self, *patterns, seconds=0):
         """As `spoken`, for the lines Orca put on the braille display."""

@@ -45,7 +45,7 @@ def run(session, program):
                                   r"^Auphonic processed a 3\.0-minute singletrack audition",
                                   "^Says how much of the recording the audition sample covers"),
                    "the title, the field, the report and the field's brief description were not heard in order")
-    session.expect(len([u for u in heard if "Says how much of the recording" in u]) == 1,
+    session.expect(session.times_spoken("Says how much of the recording") == 1,
                    "the field's brief description was not spoken exactly once")
     session.expect(not session.spoken("Tells you how much"), "the field's whole help text was spoken")
     session.expect(session.brailled("Audition result report|Auphonic processed"),

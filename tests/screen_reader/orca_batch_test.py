@@ -20,7 +20,7 @@ import sys
 import time
 
 import harness
-from harness import read, utterances, wait_for
+from harness import utterances
 from orca_lists_test import choose_file, recording
 
 FILES = ["take1", "take2", "take3", "take4"]
@@ -78,15 +78,10 @@ def check_batch_heard(session, said, names, summary):
 
 
 def run(session, program):
-    work = os.path.join(session.work, "batch")
+    work, requests = session.start_journey(program, "batch")
     recordings = os.path.join(work, "recordings")
-    os.makedirs(recordings)
-    requests = os.path.join(work, "requests.log")
-    session.start_program([program, requests, work])
-    if not session.wait_main_window():
+    if not session.main_window_ready(requests):
         return None
-    wait_for(lambda: "GET /api/presets.json" in read(requests), 20)
-    time.sleep(1)
 
     session.step("the Batch section", ["ctrl+Next"], "Batch")
     for count, name in enumerate(FILES, 1):

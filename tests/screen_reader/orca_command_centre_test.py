@@ -15,7 +15,6 @@ a headless Orca (harness.py) and checks what is spoken:
 
 Usage: orca_command_centre_test.py JOURNEY_PROGRAM.
 """
-import os
 import sys
 import time
 
@@ -23,11 +22,7 @@ import harness
 
 
 def run(session, program):
-    work = os.path.join(session.work, "commands")
-    os.makedirs(os.path.join(work, "recordings"))
-    requests = os.path.join(work, "requests.log")
-
-    session.start_program([program, requests, work])
+    session.start_journey(program, "commands")
     if not session.wait_main_window():
         return None
     time.sleep(2)
@@ -41,7 +36,7 @@ def run(session, program):
     result = r"^12 matching commands\. First: Select a preset; Alt\+P\.$"
     if session.expect(session.spoken(result, seconds=15), "the search result was not spoken"):
         session.expect(session.brailled(result), "the search result was not brailled")
-        session.expect(len([u for u in harness.utterances(session.since_mark()) if "matching command" in u]) == 1,
+        session.expect(session.times_spoken("matching command") == 1,
                        "the search result was spoken more than once")
     session.mark()
     session.type("zzz")

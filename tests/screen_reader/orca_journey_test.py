@@ -24,29 +24,23 @@ import sys
 import time
 
 import harness
-from harness import braille_lines, read, utterances, wait_for
+from harness import braille_lines, read, utterances
 
 QUESTION = "The app will upload"
 FIRST_PROGRESS = r"^Creating the Auphonic production\.$"
 
 
 def run(session, program):
-    work = os.path.join(session.work, "journey")
-    recordings = os.path.join(work, "recordings")
-    os.makedirs(recordings)
-    recording = os.path.join(recordings, "journey-take.wav")
+    work, requests = session.start_journey(program, "journey")
+    recording = os.path.join(work, "recordings", "journey-take.wav")
     with open(recording, "wb") as handle:
         handle.write(b"RIFF" + bytes(4096))
-    requests = os.path.join(work, "requests.log")
 
     def sent(pattern):
         return re.search(pattern, read(requests), re.MULTILINE) is not None
 
-    session.start_program([program, requests, work])
-    if not session.wait_main_window():
+    if not session.main_window_ready(requests):
         return None
-    wait_for(lambda: sent(r"^GET /api/presets\.json"), 20)
-    time.sleep(1)
 
     # The chooser closes and the status about the choice must still be heard.
     # The toolkit's chooser speaks its file list; its title is on the braille line.
@@ -75,8 +69,8 @@ def run(session, program):
 
     # The question is read, its window named once; Escape answers No and nothing is sent.
     session.step("upload question", ["alt+g"], QUESTION)
-    named = [u for u in utterances(session.since_mark()) if "Confirm Auphonic upload" in u]
-    session.expect(len(named) == 1, f"the question's window was named {len(named)} times")
+    named = session.times_spoken("Confirm Auphonic upload")
+    session.expect(named == 1, f"the question's window was named {named} times")
     before = read(requests)
     session.key("Escape")
     time.sleep(2)

@@ -28,7 +28,6 @@ import sys
 import time
 
 import harness
-from harness import read, wait_for
 
 ROW = "{name}; preset role; preset compression; preset gain; preset processing; {name}.wav"
 COUNT = r"^\d+ tracks? selected\.$"
@@ -67,15 +66,10 @@ def spoken_rows(session):
 
 
 def run(session, program):
-    work = os.path.join(session.work, "lists")
+    work, requests = session.start_journey(program, "lists")
     recordings = os.path.join(work, "recordings")
-    os.makedirs(recordings)
-    requests = os.path.join(work, "requests.log")
-    session.start_program([program, requests, work])
-    if not session.wait_main_window():
+    if not session.main_window_ready(requests):
         return None
-    wait_for(lambda: "GET /api/presets.json" in read(requests), 20)
-    time.sleep(1)
 
     # Control+Page Down moves through the sections.
     session.key("ctrl+Next")
@@ -175,8 +169,7 @@ def run(session, program):
                            "the report window's name, its field and the field's description were not heard in order")
             session.expect(not session.spoken(reading, "^Batch processing report dialog"),
                            "the report field's description was heard before the window's name")
-            heard = harness.utterances(session.since_mark())
-            session.expect(len([u for u in heard if re.search(reading, u)]) == 1,
+            session.expect(session.times_spoken(reading) == 1,
                            "the report field's description was not spoken exactly once")
             session.expect(session.brailled("Batch processing report dialog Batch processing report:"),
                            "the report field is not on the braille line in its window")

@@ -16,25 +16,17 @@ Orca (harness.py) and works the preset area from the keyboard:
 
 Usage: orca_preset_menu_test.py JOURNEY_PROGRAM.
 """
-import os
-import re
 import sys
 import time
 
 import harness
-from harness import read, wait_for
+from harness import read
 
 
 def run(session, program):
-    work = os.path.join(session.work, "presets")
-    os.makedirs(os.path.join(work, "recordings"))
-    requests = os.path.join(work, "requests.log")
-
-    session.start_program([program, requests, work])
-    if not session.wait_main_window():
+    _, requests = session.start_journey(program, "presets")
+    if not session.main_window_ready(requests, settle=2):
         return None
-    wait_for(lambda: "GET /api/presets.json" in read(requests), 20)
-    time.sleep(2)
 
     # Orca names the choice by its visible label.
     session.step("the preset choice", ["alt+p"], "Singletrack preset")
@@ -55,8 +47,7 @@ def run(session, program):
         session.expect(session.spoken("^Edit selected preset dialog " + prompt, "^Preset name text",
                                       "^Journey interviews selected"),
                        "the window's name and prompt, then the field and its text, were not heard in order")
-        heard = harness.utterances(session.since_mark())
-        session.expect(len([u for u in heard if re.search(prompt, u)]) == 1,
+        session.expect(session.times_spoken(prompt) == 1,
                        "the prompt was not spoken exactly once")
         session.expect(session.brailled("Preset name Journey interviews"),
                        "the field is not on the braille line by its name")
@@ -64,8 +55,7 @@ def run(session, program):
 
     before = read(requests)
     if session.step("Delete asks first", ["Delete"], "Delete the Auphonic preset Journey interviews", settle=2):
-        heard = harness.utterances(session.since_mark())
-        session.expect(len([u for u in heard if "Delete the Auphonic preset" in u]) == 1,
+        session.expect(session.times_spoken("Delete the Auphonic preset") == 1,
                        "the deletion question was not spoken exactly once")
     session.step("Escape answers No", ["Escape"], "Singletrack preset")
     time.sleep(1)

@@ -25,7 +25,7 @@ import sys
 import time
 
 import harness
-from harness import read, utterances, wait_for
+from harness import utterances
 from orca_batch_test import check_batch_heard, hear_batch
 
 # The message box wraps its text; Orca speaks the line breaks as spaces.
@@ -36,19 +36,8 @@ SUMMARY = (r"Check of unfinished productions finished\. 1 production downloaded,
            r"0 failed\.")
 
 
-def start(session, program, name, **env):
-    """Starts the main window in a work folder `name` of its own, from a new
-    mark; gives the folder and the log of the requests the service received."""
-    work = os.path.join(session.work, name)
-    os.makedirs(work)
-    requests = os.path.join(work, "requests.log")
-    session.mark()
-    session.start_program([program, requests, work], **env)
-    return work, requests
-
-
 def run(session, program):
-    work, _ = start(session, program, "recovery", TARNWICK_JOURNEY_UNFINISHED="1")
+    work, _ = session.start_journey(program, "recovery", TARNWICK_JOURNEY_UNFINISHED="1")
     if not session.expect(session.spoken(QUESTION, seconds=30), "the start-up question was not spoken"):
         return None
     session.expect(session.spoken(r"^Yes push button", seconds=10), "Yes was not the focused default button")
@@ -88,11 +77,9 @@ BATCH_SUMMARY = r"Batch finished\. 4 completed, 0 failed, and 4 outputs were sav
 
 
 def continue_batch(session, program):
-    work, requests = start(session, program, "continued", TARNWICK_JOURNEY_INTERRUPTED_BATCH="1")
-    if not session.wait_main_window():
+    work, requests = session.start_journey(program, "continued", TARNWICK_JOURNEY_INTERRUPTED_BATCH="1")
+    if not session.main_window_ready(requests):
         return False
-    wait_for(lambda: os.path.exists(requests) and "GET /api/presets.json" in read(requests), 20)
-    time.sleep(1)
     session.step("the Batch section", ["ctrl+Next"], "Batch")
     # Its place in the Tab order: after the list and the other buttons.
     session.step("the batch list", ["alt+l"], "Batch files")
@@ -109,8 +96,7 @@ def continue_batch(session, program):
     if not session.expect(found, "Tab never reached the continue button"):
         return False
     time.sleep(1)
-    said = utterances(session.since_mark())
-    session.expect(sum(len(re.findall(CONTINUE, text)) for text in said) == 1,
+    session.expect(session.times_spoken(CONTINUE) == 1,
                    "the continue button was read more than once")
     session.step("the upload question", ["Return"], "The app will upload 2 batch files")
     time.sleep(1)
@@ -134,7 +120,7 @@ def unwritable_data_folder(session, program):
     blocker = os.path.join(session.work, "a file")
     with open(blocker, "w") as handle:
         handle.write("not a folder")
-    start(session, program, "unwritable", XDG_DATA_HOME=os.path.join(blocker, "share"))
+    session.start_journey(program, "unwritable", XDG_DATA_HOME=os.path.join(blocker, "share"))
     if not session.wait_main_window():
         return False
     if not session.expect(session.spoken(UNSAVED, seconds=20), "what cannot be saved was not spoken"):
