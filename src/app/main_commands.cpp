@@ -62,8 +62,8 @@ std::vector<Command> MainFrame::collect_commands() {
         {"Return to previous page control", "Control+F6", "Navigation", [this] { return_from_outputs(); }});
     commands.push_back({"Preferences", "Control+Comma", "General", [this] { on_options(); }, true,
                         "options api key folder"});
-    commands.push_back({"Check unfinished productions", "Alt+O, then U", "General", [this] { on_check_unfinished(); },
-                        true, "recover resume interrupted journal"});
+    commands.push_back({"Check unfinished productions", "Alt+O, then U", "General",
+                        [this] { on_check_unfinished(); }, true, "recover resume interrupted journal"});
     commands.push_back({"User Guide", "F1", "Help", [this] { open_user_guide(this, prompts()); }});
     commands.push_back({"Check for updates", "Alt+H, then D", "Help", [this] { on_check_updates(); }, true,
                         "update repair reinstall"});

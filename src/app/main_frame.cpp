@@ -70,8 +70,8 @@ MainFrame::MainFrame(bool auto_start, std::unique_ptr<Prompts> prompts)
     if (auto_start) {
         // Copies that a killed save left behind; the files themselves are whole.
         const std::filesystem::path& data_folder = data_locations().data_folder;
-        for (const std::filesystem::path& file : {data_locations().preferences_file, data_folder / KEY_FILE_NAME,
-                                                  journal_file()})
+        for (const std::filesystem::path& file :
+             {data_locations().preferences_file, data_folder / KEY_FILE_NAME, journal_file()})
             remove_abandoned_copies(file);
         // Queued calls die with the window, so `this` is safe in them.
         CallAfter([this] { notebook_->SetFocus(); });

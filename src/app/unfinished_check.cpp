@@ -35,8 +35,9 @@ void UnfinishedCheck::offer() {
     if (count == 0) return;
     if (host_.prompts().message_box(&host_.window(), unfinished_question(count), "Unfinished productions",
                                     Prompts::Style::yes_no) != Prompts::Answer::yes) {
-        host_.set_status("Unfinished productions kept. Check them later with Options, Check unfinished "
-                         "productions.");
+        host_.set_status(
+            "Unfinished productions kept. Check them later with Options, Check unfinished "
+            "productions.");
         return;
     }
     run();
@@ -61,9 +62,9 @@ void UnfinishedCheck::run() {
     std::string summary = recovery_summary(result);
     if (!result.unstarted.empty()) {
         host_.set_status(summary);
-        const bool remove = host_.prompts().message_box(&host_.window(), unstarted_question(result.unstarted.size()),
-                                                        "Productions never started",
-                                                        Prompts::Style::yes_no) == Prompts::Answer::yes;
+        const bool remove = host_.prompts().message_box(
+                                &host_.window(), unstarted_question(result.unstarted.size()),
+                                "Productions never started", Prompts::Style::yes_no) == Prompts::Answer::yes;
         std::vector<std::string> failures;
         if (remove) {
             const auto deleted = host_.run_short(
@@ -80,9 +81,9 @@ void UnfinishedCheck::run() {
         }
         summary += " ";
         summary += remove ? counted(result.unstarted.size() - failures.size(), "production never started was",
-                                   "productions never started were") +
-                               " deleted at Auphonic."
-                         : "The productions never started were kept in the production history.";
+                                    "productions never started were") +
+                                " deleted at Auphonic."
+                          : "The productions never started were kept in the production history.";
         for (const auto& failure : failures) summary += " " + failure;
     }
     const bool trouble = !result.failures.empty() || result.left_for_later > 0;

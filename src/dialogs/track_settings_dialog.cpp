@@ -29,7 +29,6 @@ wxChoice* helped_choice(wxWindow* parent, wxSizer* sizer, const std::string& lab
     return choice;
 }
 
-
 }  // namespace
 
 TrackSettingsDialog::TrackSettingsDialog(wxWindow* parent, std::size_t selected_count, const Track& first,
@@ -61,9 +60,7 @@ std::optional<MixSettings> TrackSettingsDialog::values() {
 }
 
 MixSelection TrackSettingsDialog::selection() const {
-    return {selected_index(role_choice),
-            selected_index(compression_choice),
-            selected_index(gain_choice)};
+    return {selected_index(role_choice), selected_index(compression_choice), selected_index(gain_choice)};
 }
 
 }  // namespace tarnwick

@@ -39,7 +39,8 @@ BatchResult whole_batch_result(const JournalBatch& before, const std::vector<std
                 whole.failures.push_back({name, earlier.error, place});
             } else {
                 whole.successes.push_back(
-                    {name, {{"_local_downloads", earlier.saved}, {"_download_failures", earlier.download_failures}},
+                    {name,
+                     {{"_local_downloads", earlier.saved}, {"_download_failures", earlier.download_failures}},
                      place});
             }
         }

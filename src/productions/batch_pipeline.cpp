@@ -290,7 +290,8 @@ private:
             record = download_completed_outputs(statuses_, std::move(record), output_folder_, say_nothing);
             const std::size_t saved = record["_local_downloads"].size();
             // Outputs that could not be saved keep it for a later download.
-            if (options_.journal && all_outputs_saved(record)) options_.journal->settle(production.uuid, file_result(record));
+            if (options_.journal && all_outputs_saved(record))
+                options_.journal->settle(production.uuid, file_result(record));
             {
                 std::lock_guard lock(mutex_);
                 outcomes_[production.index].kind = FileOutcome::Kind::completed;

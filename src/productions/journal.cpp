@@ -20,9 +20,12 @@ constexpr int JOURNAL_VERSION = 1;
 
 const char* state_name(JournalState state) {
     switch (state) {
-        case JournalState::created: return "created";
-        case JournalState::uploaded: return "uploaded";
-        case JournalState::started: return "started";
+        case JournalState::created:
+            return "created";
+        case JournalState::uploaded:
+            return "uploaded";
+        case JournalState::started:
+            return "started";
     }
     return "created";
 }
@@ -109,7 +112,8 @@ std::optional<JournalFileResult> file_result_from(const json& file) {
 json batch_json(const JournalBatch& batch) {
     json files = json::array();
     for (std::size_t i = 0; i < batch.files.size(); ++i)
-        files.push_back(file_json(batch.files[i], i < batch.results.size() ? batch.results[i] : std::nullopt));
+        files.push_back(
+            file_json(batch.files[i], i < batch.results.size() ? batch.results[i] : std::nullopt));
     json value = {{"files", files},
                   {"preset", batch.preset_uuid},
                   {"algorithms", batch.algorithms},
@@ -132,7 +136,8 @@ std::optional<JournalBatch> batch_from(const json& value) {
     batch.preset_uuid = text_member(value, "preset");
     if (const auto found = value.find("algorithms"); found != value.end() && found->is_object())
         batch.algorithms = *found;
-    if (const auto found = value.find("output"); found != value.end() && found->is_object()) batch.output = *found;
+    if (const auto found = value.find("output"); found != value.end() && found->is_object())
+        batch.output = *found;
     batch.output_folder = path_from_utf8(text_member(value, "output_folder"));
     return batch;
 }
@@ -210,8 +215,8 @@ void Journal::forget(const std::string& uuid) {
 
 void Journal::settle(const std::string& uuid, const JournalFileResult& result) {
     std::lock_guard lock(mutex_);
-    const auto found =
-        std::find_if(entries_.begin(), entries_.end(), [&uuid](const JournalEntry& entry) { return entry.uuid == uuid; });
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [&uuid](const JournalEntry& entry) { return entry.uuid == uuid; });
     if (found == entries_.end()) return;
     const std::optional<std::size_t> batch_file = found->batch_file;
     entries_.erase(found);
@@ -257,8 +262,9 @@ std::vector<std::size_t> Journal::batch_files_to_send() const {
     std::vector<std::size_t> files;
     if (!batch_) return files;
     for (std::size_t index = 0; index < batch_->files.size(); ++index) {
-        const bool in_flight = std::any_of(entries_.begin(), entries_.end(),
-                                           [index](const JournalEntry& entry) { return entry.batch_file == index; });
+        const bool in_flight =
+            std::any_of(entries_.begin(), entries_.end(),
+                        [index](const JournalEntry& entry) { return entry.batch_file == index; });
         if (!batch_->done(index) && !in_flight) files.push_back(index);
     }
     return files;

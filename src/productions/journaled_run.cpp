@@ -7,11 +7,11 @@
 
 namespace tarnwick {
 
-
 ProductionWorker journaled_worker(std::shared_ptr<Journal> journal, JournalEntry entry,
                                   std::shared_ptr<AuphonicClient> client, CreateProduction create,
                                   UploadRecordings upload, bool download_outputs,
-                                  std::chrono::milliseconds wait_step, std::chrono::milliseconds outage_tolerance) {
+                                  std::chrono::milliseconds wait_step,
+                                  std::chrono::milliseconds outage_tolerance) {
     const std::filesystem::path output_folder = entry.output_folder;
     if (!journal) {
         return process_worker(std::move(client), std::move(create), std::move(upload), output_folder,
@@ -29,16 +29,16 @@ ProductionWorker journaled_worker(std::shared_ptr<Journal> journal, JournalEntry
         }
         return record;
     };
-    UploadRecordings journaled_upload = [journal, upload = std::move(upload)](const std::string& uuid,
-                                                                               const ProgressCallback& progress) {
+    UploadRecordings journaled_upload = [journal, upload = std::move(upload)](
+                                            const std::string& uuid, const ProgressCallback& progress) {
         upload(uuid, progress);
         journal->advance(uuid, JournalState::uploaded);
     };
-    ProductionWorker run = process_worker(std::move(client), std::move(journaled_create),
-                                          std::move(journaled_upload), output_folder, download_outputs,
-                                          wait_step, outage_tolerance);
+    ProductionWorker run =
+        process_worker(std::move(client), std::move(journaled_create), std::move(journaled_upload),
+                       output_folder, download_outputs, wait_step, outage_tolerance);
     return [journal, created, run = std::move(run)](const CancelFlag& cancel,
-                                                     const ProgressCallback& update) -> std::any {
+                                                    const ProgressCallback& update) -> std::any {
         std::any result;
         try {
             result = run(cancel, update);

@@ -80,8 +80,7 @@ RecoveryResult check_unfinished(AuphonicClient& client, Journal& journal, const 
         record = download_completed_outputs(client, std::move(record), entry.output_folder, update, &cancel);
         const std::size_t saved = count_of(record, "_local_downloads");
         result.outputs_saved += saved;
-        const std::string finished =
-            title + " finished; " + counted(saved, "output", "outputs") + " saved.";
+        const std::string finished = title + " finished; " + counted(saved, "output", "outputs") + " saved.";
         if (count_of(record, "_download_failures") == 0) {
             result.finished.push_back(finished);
             update(finished);
@@ -107,9 +106,14 @@ RecoveryResult check_unfinished(AuphonicClient& client, Journal& journal, const 
             }
             try {
                 switch (look_at(entry)) {
-                    case Look::processing: next.push_back(entry); break;
-                    case Look::unstarted: result.unstarted.push_back(entry); break;
-                    case Look::ended: break;
+                    case Look::processing:
+                        next.push_back(entry);
+                        break;
+                    case Look::unstarted:
+                        result.unstarted.push_back(entry);
+                        break;
+                    case Look::ended:
+                        break;
                 }
             } catch (const ServiceUnavailable& error) {
                 unreachable = error.what();
@@ -137,7 +141,8 @@ RecoveryResult check_unfinished(AuphonicClient& client, Journal& journal, const 
 }
 
 std::vector<std::string> discard_unstarted(AuphonicClient& client, Journal& journal,
-                                           const std::vector<JournalEntry>& unstarted, bool delete_at_service) {
+                                           const std::vector<JournalEntry>& unstarted,
+                                           bool delete_at_service) {
     std::vector<std::string> failures;
     for (const JournalEntry& entry : unstarted) {
         if (delete_at_service) {
@@ -163,7 +168,8 @@ std::string unfinished_question(std::size_t count) {
 }
 
 std::string recovery_summary(const RecoveryResult& result) {
-    std::string text = result.cancelled ? "Check of unfinished productions cancelled. " : "Check of unfinished productions finished. ";
+    std::string text = result.cancelled ? "Check of unfinished productions cancelled. "
+                                        : "Check of unfinished productions finished. ";
     text += counted(result.finished.size(), "production", "productions") + " downloaded, " +
             counted(result.outputs_saved, "output", "outputs") + " saved, " +
             std::to_string(result.failures.size()) + " failed";

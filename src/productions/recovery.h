@@ -45,7 +45,8 @@ RecoveryResult check_unfinished(AuphonicClient& client, Journal& journal, const 
 // them; kept ones stay in History). Returns the sentences of deletions that
 // failed; those stay in the journal. Worker thread.
 std::vector<std::string> discard_unstarted(AuphonicClient& client, Journal& journal,
-                                           const std::vector<JournalEntry>& unstarted, bool delete_at_service);
+                                           const std::vector<JournalEntry>& unstarted,
+                                           bool delete_at_service);
 
 // The start-up question for `count` unfinished productions.
 std::string unfinished_question(std::size_t count);

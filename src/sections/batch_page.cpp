@@ -87,8 +87,9 @@ void BatchPage::refresh_batch_files() {
 }
 
 void BatchPage::on_add_batch_files() {
-    auto chosen = host().prompts().open_files(&host().window(), "Choose files for batch processing",
-                                              input_start_folder(host().session().input_folder), MEDIA_FILES_FILTER);
+    auto chosen =
+        host().prompts().open_files(&host().window(), "Choose files for batch processing",
+                                    input_start_folder(host().session().input_folder), MEDIA_FILES_FILTER);
     if (!chosen) return;
     add_batch_files(choices_.files, *chosen);
     refresh_batch_files();
@@ -135,7 +136,8 @@ void BatchPage::on_start_batch() {
                                    "The interrupted batch still has " +
                                        counted(journal->batch_files_to_send().size(), "file", "files") +
                                        " to send. A new batch replaces it. Start the new batch?",
-                                   "Interrupted batch", Prompts::Style::warning_yes_no) != Prompts::Answer::yes) {
+                                   "Interrupted batch",
+                                   Prompts::Style::warning_yes_no) != Prompts::Answer::yes) {
         host.set_status("The interrupted batch was kept. Nothing was sent.");
         return;
     }
@@ -156,7 +158,8 @@ void BatchPage::on_continue_batch() {
     SectionHost& host = this->host();
     const std::shared_ptr<Journal> journal = host.session().journal;
     const std::optional<JournalBatch> before = journal ? journal->batch() : std::nullopt;
-    const std::vector<std::size_t> places = journal ? journal->batch_files_to_send() : std::vector<std::size_t>{};
+    const std::vector<std::size_t> places =
+        journal ? journal->batch_files_to_send() : std::vector<std::size_t>{};
     if (!before || places.empty()) {
         journal_changed();
         return refuse("There is no interrupted batch to continue.", start_batch_);
@@ -200,8 +203,8 @@ void BatchPage::run(const BatchRequest& request, const std::filesystem::path& ou
     options.batch_files = batch_files;
     // The dialog's state line, known once the dialog exists and before the worker starts.
     auto show_state = std::make_shared<ProgressUpdate>();
-    Worker worker = [service, status_service, request, output_folder, options,
-                     show_state](const CancelFlag& cancel, const ProgressUpdate& update) -> std::any {
+    Worker worker = [service, status_service, request, output_folder, options, show_state](
+                        const CancelFlag& cancel, const ProgressUpdate& update) -> std::any {
         BatchOptions with_state = options;
         with_state.show_state = *show_state;
         return run_batch(*service, *status_service, request, cancel, update, output_folder, with_state);
@@ -225,7 +228,8 @@ void BatchPage::run(const BatchRequest& request, const std::filesystem::path& ou
     const std::size_t requested = before ? before->files.size() : request.files.size();
     host.set_status(batch_summary(whole, output_folder));
     {
-        ReadingDialog report(&host.window(), "Batch processing report", format_batch_report(requested, whole));
+        ReadingDialog report(&host.window(), "Batch processing report",
+                             format_batch_report(requested, whole));
         host.prompts().show_modal(report);
     }
     start_batch_->SetFocus();

@@ -7,8 +7,8 @@
 
 #include "base/counted_text.h"
 #include "base/text_trim.h"
-#include "platform/announcement_area.h"
 #include "dialogs/track_settings_flows.h"
+#include "platform/announcement_area.h"
 #include "productions/journaled_run.h"
 #include "productions/production_runner.h"
 #include "productions/track_edits.h"
@@ -186,8 +186,8 @@ void MultitrackPage::on_mix_settings() {
 void MultitrackPage::on_track_processing() {
     const long focused = track_list_->focused_row();
     if (const auto rows = selected_tracks(SELECT_TRACKS_FOR_PROCESSING)) {
-        tracks_changed(edit_track_processing(&host().window(), choices_.tracks, *rows, host().prompts()), *rows,
-                       focused);
+        tracks_changed(edit_track_processing(&host().window(), choices_.tracks, *rows, host().prompts()),
+                       *rows, focused);
     }
 }
 
@@ -232,8 +232,7 @@ void MultitrackPage::on_start_multi(bool skip_preflight) {
     const std::string& title = ready->title;
     // Every listed track takes part, whatever is selected. Missing files are
     // found by the upload, after the production was created.
-    if (!skip_preflight &&
-        !preflight(host, "all " + counted(choices_.tracks.size(), "track", "tracks"))) {
+    if (!skip_preflight && !preflight(host, "all " + counted(choices_.tracks.size(), "track", "tracks"))) {
         host.set_status("Upload cancelled before any file was sent.");
         return;
     }
@@ -253,9 +252,10 @@ void MultitrackPage::on_start_multi(bool skip_preflight) {
         service->upload_multi(uuid, tracks, progress);
     };
     host.run_short("Multitrack production progress",
-                   journaled_worker(session.journal,
-                                    {"", title, "Multitrack", session.output_folder, JournalState::created, std::nullopt}, service,
-                                    std::move(create), std::move(upload), true, session.poll_wait_step),
+                   journaled_worker(
+                       session.journal,
+                       {"", title, "Multitrack", session.output_folder, JournalState::created, std::nullopt},
+                       service, std::move(create), std::move(upload), true, session.poll_wait_step),
                    [&host](const std::any& result) {
                        host.production_complete(std::any_cast<ProductionRecord>(result));
                    });

@@ -80,7 +80,8 @@ private:
     // Rebuilds the list after an accepted settings dialog, selects the
     // `edited` rows again with the focus on `focused` (the row that had it),
     // and reports the message.
-    void tracks_changed(const std::optional<std::string>& message, const std::vector<long>& edited, long focused);
+    void tracks_changed(const std::optional<std::string>& message, const std::vector<long>& edited,
+                        long focused);
 
     MultitrackChoices choices_;
     PresetArea presets_;

@@ -5,8 +5,8 @@
 #include <wx/weakref.h>
 
 #include "base/text_trim.h"
-#include "platform/accessible_annotation.h"
 #include "dialogs/preset_name_dialog.h"
+#include "platform/accessible_annotation.h"
 #include "service/auphonic_client.h"
 #include "ui/section_host.h"
 

@@ -92,8 +92,9 @@ std::optional<PresetRecord> SingletrackPage::chosen_preset() const {
 }
 
 void SingletrackPage::on_choose_single() {
-    auto chosen = host().prompts().open_file(&host().window(), "Choose audio or video file",
-                                             input_start_folder(host().session().input_folder), MEDIA_FILES_FILTER);
+    auto chosen =
+        host().prompts().open_file(&host().window(), "Choose audio or video file",
+                                   input_start_folder(host().session().input_folder), MEDIA_FILES_FILTER);
     if (!chosen) return;
     choices_.recording = *chosen;
     const std::string file_name = chosen->filename().string();
@@ -180,9 +181,10 @@ void SingletrackPage::on_start_single(bool skip_preflight) {
         service->upload_single(uuid, recording, progress);
     };
     host.run_short("Singletrack production progress",
-                   journaled_worker(session.journal,
-                                    {"", title, "Singletrack", session.output_folder, JournalState::created, std::nullopt}, service,
-                                    std::move(create), std::move(upload), true, session.poll_wait_step),
+                   journaled_worker(
+                       session.journal,
+                       {"", title, "Singletrack", session.output_folder, JournalState::created, std::nullopt},
+                       service, std::move(create), std::move(upload), true, session.poll_wait_step),
                    [&host](const std::any& result) {
                        host.production_complete(std::any_cast<ProductionRecord>(result));
                    });

@@ -103,8 +103,7 @@ void confirm_output(const ProductionRecord& record, const json& requested) {
         if (listed_ending.empty()) {
             const json filename = member(listed, "filename");
             const std::string extension =
-                filename.is_string() ? path_from_utf8(filename.get<std::string>()).extension().string()
-                                     : "";
+                filename.is_string() ? path_from_utf8(filename.get<std::string>()).extension().string() : "";
             listed_ending = extension.empty() ? "" : extension.substr(1);
         }
         if (listed_ending != as_text(ending)) {

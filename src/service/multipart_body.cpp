@@ -94,7 +94,8 @@ MultipartBody::MultipartBody(const std::vector<FormField>& fields) : boundary_(r
         const auto size = std::filesystem::file_size(field.path, error);
         if (error) throw std::system_error(error, "Could not read the size of " + field.path.string());
         const auto modified = std::filesystem::last_write_time(field.path, error);
-        if (error) throw std::system_error(error, "Could not read the time of change of " + field.path.string());
+        if (error)
+            throw std::system_error(error, "Could not read the time of change of " + field.path.string());
         add_text((i == 0 ? "--" : "\r\n--") + boundary_ + "\r\nContent-Disposition: form-data; name=" +
                  quoted(field.field_name) + "; filename=" + quoted(field.file_name) + "\r\n\r\n");
         Segment segment;
@@ -128,7 +129,8 @@ std::size_t MultipartBody::read(char* buffer, std::size_t capacity) {
         if (segment.file) {
             got = std::fread(buffer + filled, 1, want, segment.file.get());
             if (got == 0) {
-                if (!std::ferror(segment.file.get())) throw RecordingChanged(changed_message(segment.path, false));
+                if (!std::ferror(segment.file.get()))
+                    throw RecordingChanged(changed_message(segment.path, false));
                 throw std::system_error(errno, std::generic_category(),
                                         "Could not read " + segment.path.string() + " to the end");
             }

@@ -136,7 +136,8 @@ void ProgressDialog::show_overview(const std::string& text) {
 void ProgressDialog::take_first_message() {
     std::unique_lock lock(state_->first_mutex);
     // Bounded: a worker that says nothing at once leaves the window as it is.
-    state_->first_sent.wait_for(lock, FIRST_MESSAGE_WAIT, [this] { return state_->first_message.has_value(); });
+    state_->first_sent.wait_for(lock, FIRST_MESSAGE_WAIT,
+                                [this] { return state_->first_message.has_value(); });
     state_->window_shown = true;
     if (!state_->first_message) return;
     opened_with_ = state_->first_message;

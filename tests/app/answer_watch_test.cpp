@@ -27,13 +27,13 @@ TEST(AnswerWatch, ForwardsEveryPromptAndTellsWhetherTheLatestQuestionWasDeclined
         bool declined;
     };
     const Case cases[] = {
-        {Style::information_yes_no, Answer::no, true},   // Escape in a yes/no question
+        {Style::information_yes_no, Answer::no, true},  // Escape in a yes/no question
         {Style::yes_no, Answer::yes, false},
         {Style::yes_no_cancel, Answer::cancel, true},
         {Style::ok_cancel, Answer::cancel, true},
         {Style::warning_yes_no, Answer::yes, false},
-        {Style::error, Answer::ok, false},               // a message, not a question
-        {Style::information, Answer::cancel, false},     // closed with Escape, still no question
+        {Style::error, Answer::ok, false},            // a message, not a question
+        {Style::information, Answer::cancel, false},  // closed with Escape, still no question
     };
     std::size_t answered = 0;
     for (const Case& c : cases) {

@@ -218,7 +218,8 @@ TEST_F(CommandCentreTest, ControlShiftCRunsTheChosenCommandAfterClosing) {
         // Enter in the search enters the matches; Enter there runs the command.
         auto& centre = dynamic_cast<CommandCentreDialog&>(dialog);
         keys.Char(WXK_RETURN);
-        entered_list = testing::pump_events_until([&] { return wxWindow::FindFocus() == centre.command_list(); });
+        entered_list =
+            testing::pump_events_until([&] { return wxWindow::FindFocus() == centre.command_list(); });
         ran_from_search = centre.selected_command() != nullptr;
         keys.Char(WXK_RETURN);
     });

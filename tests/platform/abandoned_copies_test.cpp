@@ -53,7 +53,8 @@ TEST_F(AbandonedCopiesTest, OnlyThisSystemsCopiesOfTheFileCount) {
     for (const char* end : COPY_ENDS) {
         EXPECT_TRUE(is_replacement_copy(file, folder / ("settings.json" + std::string(end)))) << end;
         EXPECT_FALSE(is_replacement_copy(file, folder / ("journal.json" + std::string(end)))) << end;
-        EXPECT_FALSE(is_replacement_copy(file, folder / "elsewhere" / ("settings.json" + std::string(end)))) << end;
+        EXPECT_FALSE(is_replacement_copy(file, folder / "elsewhere" / ("settings.json" + std::string(end))))
+            << end;
     }
     for (const char* end : NEAR_MISSES)
         EXPECT_FALSE(is_replacement_copy(file, folder / ("settings.json" + std::string(end)))) << end;

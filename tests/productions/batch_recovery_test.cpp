@@ -1,11 +1,10 @@
 // A batch kept in the journal: killed mid-run, checked and continued against
 // the local test service; and the journal a run leaves when it ends.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -64,13 +63,15 @@ protected:
     }
 
     void begin(Journal& journal) const {
-        journal.begin_batch({request.files, {}, request.preset_uuid, request.algorithms, request.output, outputs});
+        journal.begin_batch(
+            {request.files, {}, request.preset_uuid, request.algorithms, request.output, outputs});
     }
 
     std::multiset<std::string> saved_files() const {
         std::multiset<std::string> names;
         if (!fs::exists(outputs)) return names;
-        for (const auto& entry : fs::directory_iterator(outputs)) names.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(outputs))
+            names.insert(entry.path().filename().string());
         return names;
     }
 
@@ -101,14 +102,15 @@ TEST_F(BatchRecoveryTest, AKilledBatchIsCheckedThenContinuedAndReportedWhole) {
         std::string(CHILD_JOURNAL) + "=" + journal_path.string(),
         std::string(CHILD_OUTPUTS) + "=" + outputs.string(),
     };
-    std::vector<char*> arguments = {const_cast<char*>("batch_recovery_test"), const_cast<char*>(filter.c_str()),
-                                    nullptr};
+    std::vector<char*> arguments = {const_cast<char*>("batch_recovery_test"),
+                                    const_cast<char*>(filter.c_str()), nullptr};
     std::vector<char*> variables;
     for (const std::string& variable : environment) variables.push_back(const_cast<char*>(variable.c_str()));
     for (char** inherited = environ; *inherited != nullptr; ++inherited) variables.push_back(*inherited);
     variables.push_back(nullptr);
     pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, arguments.data(), variables.data()), 0);
+    ASSERT_EQ(::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, arguments.data(), variables.data()),
+              0);
     int status = 0;
     // A child that hangs is ended, and the test fails on its status.
     pid_t ended = 0;
@@ -133,7 +135,8 @@ TEST_F(BatchRecoveryTest, AKilledBatchIsCheckedThenContinuedAndReportedWhole) {
 
     service.hold_processing("take2.wav", false);
     auto client = make_client();
-    const RecoveryResult recovered = check_unfinished(*client, *journal, cancel, [](const std::string&) {}, FAST_WAIT);
+    const RecoveryResult recovered = check_unfinished(
+        *client, *journal, cancel, [](const std::string&) {}, FAST_WAIT);
     EXPECT_THAT(recovered.finished, ElementsAre("take2 finished; 1 output saved."));
     EXPECT_TRUE(journal->entries().empty());
     EXPECT_EQ(journal->batch_files_to_send(), (std::vector<std::size_t>{2, 3}));
@@ -156,7 +159,8 @@ TEST_F(BatchRecoveryTest, AKilledBatchIsCheckedThenContinuedAndReportedWhole) {
     const std::string report = format_batch_report(before->files.size(), whole);
     EXPECT_THAT(report, HasSubstr("Requested: 4\nCompleted: 4\nFailed: 0\n"));
     EXPECT_THAT(report, HasSubstr("take1.wav\nSaved: " + (outputs / "take1.mp3").string()));
-    EXPECT_EQ(saved_files(), (std::multiset<std::string>{"take1.mp3", "take2.mp3", "take3.mp3", "take4.mp3"}));
+    EXPECT_EQ(saved_files(),
+              (std::multiset<std::string>{"take1.mp3", "take2.mp3", "take3.mp3", "take4.mp3"}));
     // Finished with: nothing is left for a later start.
     EXPECT_TRUE(journal->entries().empty());
     EXPECT_FALSE(journal->batch().has_value());
@@ -220,13 +224,23 @@ TEST_F(BatchRecoveryTest, ARunLeavesInTheJournalOnlyWhatIsStillAtTheService) {
              service.hold_processing("take4.wav", true);
              options.outage_tolerance = 50ms;
          },
-         "", 1, true, {}},
-        {"cancelled while take3 uploads", [this] { service.hold_processing("take1.wav", true); },
-         "Uploading take3.wav", 0, false, {}},
+         "",
+         1,
+         true,
+         {}},
+        {"cancelled while take3 uploads",
+         [this] { service.hold_processing("take1.wav", true); },
+         "Uploading take3.wav",
+         0,
+         false,
+         {}},
         // Last: the service keeps failing take3 from here on.
         {"take3 fails in processing",
          [this] { service.fail_processing("take3.wav", "The audio could not be decoded."); },
-         "", 0, false, {}},
+         "",
+         0,
+         false,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,11 +3,10 @@
 // naming the file and the folder, leaves no partial file, keeps the
 // production in the journal for a later download and touches nothing else.
 // Needs the right to mount (root, as in CI); skipped with the reason otherwise.
-#include <sched.h>
-#include <sys/mount.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,8 +14,8 @@
 #include <fstream>
 
 #include "productions/journaled_run.h"
-#include "settings/data_folder_check.h"
 #include "service/client_fixture.h"
+#include "settings/data_folder_check.h"
 #include "support/files.h"
 
 namespace tarnwick {
@@ -40,7 +39,8 @@ const std::string NAMESPACE_PROBLEM = [] {
 class DiskFaultTest : public ClientTest {
 protected:
     void SetUp() override {
-        if (!NAMESPACE_PROBLEM.empty()) GTEST_SKIP() << "Disk faults need the right to mount: " << NAMESPACE_PROBLEM;
+        if (!NAMESPACE_PROBLEM.empty())
+            GTEST_SKIP() << "Disk faults need the right to mount: " << NAMESPACE_PROBLEM;
         fs::create_directories(small);
         if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
             GTEST_SKIP() << "Disk faults need a tmpfs: " << std::strerror(errno);
@@ -63,10 +63,11 @@ protected:
         UploadRecordings upload = [this](const std::string& uuid, const ProgressCallback& progress) {
             client->upload_single(uuid, recording, progress);
         };
-        const JournalEntry entry{"", "Morning Show", "Singletrack", outputs, JournalState::created, std::nullopt};
+        const JournalEntry entry{"",      "Morning Show",        "Singletrack",
+                                 outputs, JournalState::created, std::nullopt};
         const CancelFlag cancel;
-        const std::any result = journaled_worker(journal, entry, client, create, upload, true, 2ms, 2s)(
-            cancel, on_message);
+        const std::any result =
+            journaled_worker(journal, entry, client, create, upload, true, 2ms, 2s)(cancel, on_message);
         const auto* record = std::any_cast<ProductionRecord>(&result);
         return record != nullptr ? *record : ProductionRecord();
     }
@@ -82,7 +83,8 @@ protected:
 
     std::vector<std::string> files_in_outputs() const {
         std::vector<std::string> names;
-        for (const auto& file : fs::directory_iterator(outputs)) names.push_back(file.path().filename().string());
+        for (const auto& file : fs::directory_iterator(outputs))
+            names.push_back(file.path().filename().string());
         return names;
     }
 
@@ -118,7 +120,8 @@ TEST_F(DiskFaultTest, AFullDiskOrAReadOnlyFolderLeavesNoPartFileAndKeepsTheProdu
         ASSERT_TRUE(record.contains("_download_failures"));
         ASSERT_EQ(record["_download_failures"].size(), 1u);
         const std::string failure = record["_download_failures"][0].get<std::string>();
-        EXPECT_EQ(failure, "Morning_Show.mp3 could not be saved in " + outputs.string() + ": " + c.reason + ".");
+        EXPECT_EQ(failure,
+                  "Morning_Show.mp3 could not be saved in " + outputs.string() + ": " + c.reason + ".");
         // Nothing half written, and the earlier file untouched.
         EXPECT_EQ(files_in_outputs(), std::vector<std::string>{"kept.txt"});
         EXPECT_EQ(testing::read_file(outputs / "kept.txt"), "an earlier file");
@@ -134,9 +137,10 @@ TEST_F(DiskFaultTest, AFullDiskOrAReadOnlyFolderLeavesNoPartFileAndKeepsTheProdu
 // the second output's sentence names it, and the production stays for a
 // check that downloads both again.
 TEST_F(DiskFaultTest, AnOutputsFolderRemovedMidRun) {
-    service.set_presets(json::array({{{"preset_name", "Talk"},
-                                      {"uuid", "preset-talk"},
-                                      {"output_files", json::array({{{"format", "mp3"}}, {{"format", "flac"}}})}}}));
+    service.set_presets(
+        json::array({{{"preset_name", "Talk"},
+                      {"uuid", "preset-talk"},
+                      {"output_files", json::array({{{"format", "mp3"}}, {{"format", "flac"}}})}}}));
     struct Case {
         const char* what;
         const char* when;  // the message the folder goes with
@@ -144,7 +148,10 @@ TEST_F(DiskFaultTest, AnOutputsFolderRemovedMidRun) {
         std::vector<std::string> left;
     };
     const Case cases[] = {
-        {"while it processes", "Auphonic status:", {}, {"Ausgaben/Morning_Show.flac", "Ausgaben/Morning_Show.mp3"}},
+        {"while it processes",
+         "Auphonic status:",
+         {},
+         {"Ausgaben/Morning_Show.flac", "Ausgaben/Morning_Show.mp3"}},
         {"between two downloads",
          "Downloading completed output Morning_Show.flac.",
          {"Morning_Show.flac could not be saved in " + outputs.string() + ": No such file or directory."},
@@ -170,7 +177,8 @@ TEST_F(DiskFaultTest, AnOutputsFolderRemovedMidRun) {
 // A data folder on a read-only disk, whether it exists or would be made.
 TEST_F(DiskFaultTest, ADataFolderOnAReadOnlyDiskIsFound) {
     fs::create_directories(small / "data");
-    ASSERT_EQ(::mount(nullptr, small.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, small.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
     for (const fs::path& folder : {small / "data", small / "missing" / "Tarnwick"}) {
         SCOPED_TRACE(folder.string());
         EXPECT_EQ(data_folder_problem(folder), "Read-only file system");

@@ -1,5 +1,6 @@
 #include "productions/journal.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,8 +8,6 @@
 #include <csignal>
 #include <random>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "settings/data_test_support.h"
 #include "settings/preferences.h"
@@ -30,8 +29,9 @@ protected:
 
     JournalEntry entry(const std::string& uuid, JournalState state = JournalState::created) {
         // A title and a folder outside ASCII: both are kept as UTF-8.
-        return {uuid, "Caf\xC3\xA9 " + uuid, "Batch", data.temp / "Ausgaben f\xC3\xBCr \xE7\x94\xB0\xE4\xB8\xAD",
-                state, std::nullopt};
+        return {uuid,    "Caf\xC3\xA9 " + uuid,
+                "Batch", data.temp / "Ausgaben f\xC3\xBCr \xE7\x94\xB0\xE4\xB8\xAD",
+                state,   std::nullopt};
     }
 
     JournalBatch three_files() {

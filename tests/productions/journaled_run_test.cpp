@@ -37,7 +37,8 @@ protected:
             during_upload = journal->entries();
             client->upload_single(uuid, recording, progress);
         };
-        const JournalEntry entry{"", "Morning Show", "Singletrack", outputs, JournalState::created, std::nullopt};
+        const JournalEntry entry{"",      "Morning Show",        "Singletrack",
+                                 outputs, JournalState::created, std::nullopt};
         ProductionWorker worker =
             journaled_worker(journal, entry, client, create, upload, true, FAST_WAIT, outage_tolerance);
         return worker(*cancel, [this](const std::string& message) { on_message(message); });
@@ -53,8 +54,8 @@ TEST_F(JournaledRunTest, AFinishedRunLeavesNothingBehind) {
     const std::any result = run();
     ASSERT_NE(std::any_cast<ProductionRecord>(&result), nullptr);
     ASSERT_EQ(during_upload.size(), 1u);
-    EXPECT_EQ(during_upload[0],
-              (JournalEntry{created_uuid(), "Morning Show", "Singletrack", outputs, JournalState::created, std::nullopt}));
+    EXPECT_EQ(during_upload[0], (JournalEntry{created_uuid(), "Morning Show", "Singletrack", outputs,
+                                              JournalState::created, std::nullopt}));
     EXPECT_TRUE(journal->entries().empty());
     EXPECT_TRUE(Journal(dir / "data" / "journal.json").entries().empty());
 }

@@ -373,9 +373,7 @@ TEST_F(RunnerTest, AServiceFailureAtEachStepEndsTheRun) {
              return "Auphonic rejected the request at production/" + id + ".json: Server busy.";
          }},
         {"upload reset", "POST", "/upload.json", Fault::reset_after(500), true,
-         [](const std::string&) {
-             return "Could not upload the recordings: ";
-         }},
+         [](const std::string&) { return "Could not upload the recordings: "; }},
         {"start refused", "POST", "/start.json",
          Fault::reply(402, {{"error_message", "Not enough credits."}}), true,
          [](const std::string& id) {

@@ -90,13 +90,14 @@ TEST_F(RecoveryTest, EachProductionEndsWhereItBelongs) {
     remember(unsaveable, "Unsaveable", JournalState::started, "a-file/outputs");
     // The processing one is done at the service once the check has seen it processing.
     on_message = [&](const std::string& message) {
-        if (message == "Processing is processing at Auphonic.") service.hold_processing("Processing.wav", false);
+        if (message == "Processing is processing at Auphonic.")
+            service.hold_processing("Processing.wav", false);
     };
 
     const RecoveryResult result = check_unfinished(*client, journal, cancel, update(), FAST_WAIT, 1s);
 
-    EXPECT_THAT(result.finished, ElementsAre("Done finished; 1 output saved.",
-                                             "Processing finished; 1 output saved."));
+    EXPECT_THAT(result.finished,
+                ElementsAre("Done finished; 1 output saved.", "Processing finished; 1 output saved."));
     EXPECT_EQ(result.outputs_saved, 2u);
     EXPECT_EQ(testing::read_file(dir / "out-done" / "done.mp3"),
               testing::FakeAuphonic::pattern_content("done.mp3", 100));
@@ -115,9 +116,10 @@ TEST_F(RecoveryTest, EachProductionEndsWhereItBelongs) {
     }
     // The unstarted one waits for the user's decision; the one not saved waits for a later check.
     EXPECT_THAT(journal_titles(), UnorderedElementsAre("Unstarted", "Unsaveable"));
-    EXPECT_EQ(recovery_summary(result),
-              "Check of unfinished productions finished. 2 productions downloaded, 2 outputs saved, 3 failed, "
-              "1 never started.");
+    EXPECT_EQ(
+        recovery_summary(result),
+        "Check of unfinished productions finished. 2 productions downloaded, 2 outputs saved, 3 failed, "
+        "1 never started.");
 
     EXPECT_TRUE(discard_unstarted(*client, journal, result.unstarted, /*delete_at_service=*/true).empty());
     EXPECT_FALSE(service.has_production(unstarted));
@@ -163,9 +165,10 @@ TEST(RecoveryTexts, TheQuestionCountsTheProductions) {
     EXPECT_EQ(unfinished_question(3),
               "3 productions from an earlier session were not finished. Check them at Auphonic and download "
               "what is done?");
-    EXPECT_EQ(unfinished_question(1),
-              "1 production from an earlier session was not finished. Check it at Auphonic and download it if "
-              "it is done?");
+    EXPECT_EQ(
+        unfinished_question(1),
+        "1 production from an earlier session was not finished. Check it at Auphonic and download it if "
+        "it is done?");
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ void plant_interrupted_batch(const std::filesystem::path& work) {
         std::ofstream(files.back(), std::ios::binary) << "RIFF" << std::string(4096, '\0');
     }
     tarnwick::Journal journal(tarnwick::journal_file());
-    journal.begin_batch({files, {}, "journey-preset", nlohmann::json::object(), std::nullopt, work / "outputs"});
+    journal.begin_batch(
+        {files, {}, "journey-preset", nlohmann::json::object(), std::nullopt, work / "outputs"});
     for (std::size_t index = 0; index < 2; ++index) {
         const std::string saved = (work / "outputs" / files[index].stem()).string() + ".mp3";
         journal.finish_batch_file(index, {false, "", {saved}, {}});
@@ -64,8 +65,8 @@ public:
         if (unfinished) {
             const std::string uuid = service_->add_done_production("Evening show", "evening.mp3", 1000);
             tarnwick::Journal(tarnwick::journal_file())
-                .record({uuid, "Evening show", "Singletrack", work / "outputs", tarnwick::JournalState::started,
-                         std::nullopt});
+                .record({uuid, "Evening show", "Singletrack", work / "outputs",
+                         tarnwick::JournalState::started, std::nullopt});
         }
 
         if (wxGetEnv("TARNWICK_JOURNEY_INTERRUPTED_BATCH", nullptr)) plant_interrupted_batch(work);
@@ -80,8 +81,9 @@ public:
         session.api_key = "journey-key";
         // Not under the question: it comes first.
         if (!unfinished)
-            frame->CallAfter(
-                [frame] { frame->load_all_presets(tarnwick::PresetTarget::singletrack, std::nullopt, true); });
+            frame->CallAfter([frame] {
+                frame->load_all_presets(tarnwick::PresetTarget::singletrack, std::nullopt, true);
+            });
         frame->Show();
         frame->Raise();
         SetTopWindow(frame);

@@ -71,10 +71,9 @@ TEST_F(BatchPageTest, ThreeFilesWithTheSecondFailingEndInASummaryAndAReport) {
 
     const std::string report = run_batch();
 
-    EXPECT_EQ(
-        prompts->asked[1].text,
-        "The app will upload 3 batch files, each as a separate production to Auphonic for online "
-        "processing. Auphonic account credits may apply. Continue?");
+    EXPECT_EQ(prompts->asked[1].text,
+              "The app will upload 3 batch files, each as a separate production to Auphonic for online "
+              "processing. Auphonic account credits may apply. Continue?");
     EXPECT_EQ(frame->status_message(),
               "Batch finished. 2 completed, 1 failed, and 2 outputs were saved in " + outputs.string() + ".");
     EXPECT_EQ(prompts->asked.back().title, "Batch processing report");

@@ -29,10 +29,11 @@ TEST(DataFolderCheckTest, AFolderThatCannotBeMadeGivesTheSystemsReason) {
 }
 
 TEST(DataFolderCheckTest, TheMessageNamesTheFolderTheReasonAndWhatIsNotKept) {
-    EXPECT_EQ(unsaved_data_message("/home/ana/.local/share/Tarnwick", "Read-only file system"),
-              "Nothing can be saved in Tarnwick's data folder /home/ana/.local/share/Tarnwick: Read-only file "
-              "system. Changed settings, a new API key and the record of unfinished productions will not be "
-              "kept.");
+    EXPECT_EQ(
+        unsaved_data_message("/home/ana/.local/share/Tarnwick", "Read-only file system"),
+        "Nothing can be saved in Tarnwick's data folder /home/ana/.local/share/Tarnwick: Read-only file "
+        "system. Changed settings, a new API key and the record of unfinished productions will not be "
+        "kept.");
 }
 
 }  // namespace

@@ -53,7 +53,9 @@ public:
         short_runs.push_back(title);
         return std::nullopt;
     }
-    void production_complete(const nlohmann::json& record, bool = true) override { completed.push_back(record); }
+    void production_complete(const nlohmann::json& record, bool = true) override {
+        completed.push_back(record);
+    }
     void load_all_presets(PresetTarget target, const std::optional<std::string>&, bool startup) override {
         loads.push_back({target, startup});
     }

@@ -55,7 +55,8 @@ std::string describe_keyval(guint keyval) {
 void name_list_by_label(GtkWidget* tree, GtkWidget* label, const std::string& shortcut) {
     AtkObject* list = gtk_widget_get_accessible(tree);
     AtkObject* caption = gtk_widget_get_accessible(label);
-    if (list == nullptr || caption == nullptr) throw AnnotationError("The list or its label has no accessible object.");
+    if (list == nullptr || caption == nullptr)
+        throw AnnotationError("The list or its label has no accessible object.");
     const char* name = atk_object_get_name(list);
     atk_object_set_name(caption, (std::string(name != nullptr ? name : "") + ", " + shortcut).c_str());
     atk_object_add_relationship(list, ATK_RELATION_LABELLED_BY, caption);
@@ -193,7 +194,8 @@ void show_caption_without_mnemonic(wxWindow* button) {
 void name_popup_menu(wxMenu& menu, const std::string& name) noexcept {
     // Orca announces a popup menu by its name and role; unnamed, by "menu" alone.
     GtkWidget* widget = menu.m_menu;
-    AtkObject* accessible = widget != nullptr && GTK_IS_MENU(widget) ? gtk_widget_get_accessible(widget) : nullptr;
+    AtkObject* accessible =
+        widget != nullptr && GTK_IS_MENU(widget) ? gtk_widget_get_accessible(widget) : nullptr;
     if (accessible == nullptr) {
         wxLogError("The menu \"%s\" has no accessible object to name.", wxString::FromUTF8(name));
         return;

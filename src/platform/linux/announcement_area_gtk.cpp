@@ -13,8 +13,8 @@
 //   dialog is in front.
 #include <gtk/gtk.h>
 #include <wx/app.h>
-#include <wx/eventfilter.h>
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -210,7 +210,8 @@ bool holds_keyboard_focus(wxWindow* top) {
 AnnouncementArea* home_area() {
     for (wxWindow* top : wxTopLevelWindows) {
         if (!usable(top)) continue;
-        if (auto* frame = dynamic_cast<wxTopLevelWindow*>(top); frame != nullptr && frame->IsIconized()) continue;
+        if (auto* frame = dynamic_cast<wxTopLevelWindow*>(top); frame != nullptr && frame->IsIconized())
+            continue;
         AnnouncementArea* area = area_in(top);
         if (area != nullptr && !area->floating()) return area;
     }

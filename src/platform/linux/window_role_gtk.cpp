@@ -57,7 +57,8 @@ void detach_label(wxWindow* static_text) noexcept {
     static const char* const KEPT_DETACHED = "tarnwick-kept-detached";
     if (g_object_get_data(G_OBJECT(widget), KEPT_DETACHED) != nullptr) return;
     g_object_set_data(G_OBJECT(widget), KEPT_DETACHED, widget);
-    g_signal_connect(widget, "notify::mnemonic-widget", G_CALLBACK(+[](GObject* label, GParamSpec*, gpointer) {
+    g_signal_connect(widget, "notify::mnemonic-widget",
+                     G_CALLBACK(+[](GObject* label, GParamSpec*, gpointer) {
                          if (gtk_label_get_mnemonic_widget(GTK_LABEL(label)) != nullptr)
                              gtk_label_set_mnemonic_widget(GTK_LABEL(label), nullptr);
                      }),

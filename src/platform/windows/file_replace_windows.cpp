@@ -37,7 +37,8 @@ bool is_replacement_copy(const fs::path& file, const fs::path& candidate) {
     const std::wstring middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
     const auto dash = middle.find(L'-');
     auto digits = [](const std::wstring& part) {
-        return !part.empty() && std::all_of(part.begin(), part.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+        return !part.empty() &&
+               std::all_of(part.begin(), part.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
     };
     return dash != std::wstring::npos && digits(middle.substr(0, dash)) && digits(middle.substr(dash + 1));
 }
