@@ -32,7 +32,7 @@
 #include <string>
 
 #include "fakes/fake_auphonic.h"
-#include "productions/batch_pipeline.h"
+#include "runs/batch_pipeline.h"
 #include "service/auphonic_client.h"
 
 namespace {

@@ -17,7 +17,9 @@ FLOORS = [
     ("service", ["service"]),
     ("settings", ["settings"]),
     ("help", ["help"]),
-    ("logic", ["productions", "updates"]),
+    ("choices", ["choices", "excerpts"]),
+    ("record texts", ["record_texts"]),
+    ("runs", ["runs", "updates"]),
     ("ui", ["ui"]),
     ("feature windows", ["dialogs", "reports", "audition"]),
     ("sections", ["sections"]),
@@ -26,7 +28,7 @@ FLOORS = [
 # Floors below the ui floor never see the toolkit. The platform floor keeps
 # its window facilities in files of their own, so it is checked by the link
 # (tarnwick_platform never links the toolkit), not here.
-WINDOW_FREE = {"base", "service", "settings", "help", "logic"}
+WINDOW_FREE = {"base", "service", "settings", "help", "choices", "record texts", "runs"}
 TOOLKIT_HEADER = re.compile(r'#\s*include\s*<(wx|gtk|gdk|atk)/')
 PROJECT_INCLUDE = re.compile(r'#\s*include\s*"([^"/]+)/([^"]+)"')
 # The operating systems' implementations are reached only through the

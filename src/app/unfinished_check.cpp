@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/counted_text.h"
-#include "productions/recovery.h"
+#include "runs/recovery.h"
 #include "ui/section_host.h"
 #include "ui/session.h"
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "base/auphonic_error.h"
-#include "productions/wav_excerpt.h"
+#include "excerpts/wav_excerpt.h"
 #include "ui/dialog_focus.h"
 #include "ui/naming.h"
 #include "ui/prompts.h"

@@ -4,8 +4,8 @@
 
 #include "audition/audition_result_dialog.h"
 #include "base/cancel_flag.h"
-#include "productions/audition_text.h"
-#include "productions/wav_excerpt.h"
+#include "excerpts/wav_excerpt.h"
+#include "record_texts/audition_text.h"
 #include "service/auphonic_client.h"
 #include "ui/section_host.h"
 #include "ui/session.h"

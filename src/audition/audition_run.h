@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "productions/production_runner.h"
+#include "runs/production_runner.h"
 
 class wxWindow;
 

@@ -4,7 +4,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
-#include "productions/processing_choice_text.h"
+#include "record_texts/processing_choice_text.h"
 #include "ui/dialog_focus.h"
 #include "ui/labeled_choice.h"
 #include "ui/naming.h"
@@ -12,11 +12,6 @@
 #include "ui/wx_text.h"
 
 namespace tarnwick {
-
-namespace {
-
-
-}  // namespace
 
 FinalMixDialog::FinalMixDialog(wxWindow* parent, const AlgorithmSettings& final_mix,
                                const PresetRecord* preset, Prompts& prompts)

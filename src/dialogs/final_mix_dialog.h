@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "productions/track_choices.h"
+#include "choices/track_choices.h"
 #include "service/preset_record.h"
 #include "service/service_types.h"
 

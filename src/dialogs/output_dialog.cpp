@@ -6,8 +6,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "choices/output_formats.h"
 #include "help/help_topics.h"
-#include "productions/output_formats.h"
 #include "ui/control_annotations.h"
 #include "ui/dialog_focus.h"
 #include "ui/labeled_choice.h"
@@ -17,10 +17,7 @@
 
 namespace tarnwick {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 OutputDialog::OutputDialog(wxWindow* parent, const OutputSpec& initial, Prompts& prompts,
                            const std::string& title)

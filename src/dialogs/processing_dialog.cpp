@@ -5,7 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "productions/processing_choice_text.h"
+#include "record_texts/processing_choice_text.h"
 #include "ui/control_annotations.h"
 #include "ui/dialog_focus.h"
 #include "ui/naming.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "productions/processing_choices.h"
+#include "choices/processing_choices.h"
 #include "service/preset_record.h"
 #include "service/service_types.h"
 

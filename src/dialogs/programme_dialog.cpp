@@ -14,8 +14,8 @@
 
 #include "base/text_trim.h"
 #include "base/utf8_path.h"
+#include "choices/programme_fields.h"
 #include "platform/image_check.h"
-#include "productions/programme_fields.h"
 #include "ui/naming.h"
 #include "ui/prompts.h"
 #include "ui/wx_text.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "productions/track_choices.h"
+#include "choices/track_choices.h"
 #include "service/track.h"
 
 class wxChoice;

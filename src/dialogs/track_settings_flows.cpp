@@ -1,12 +1,12 @@
 #include "dialogs/track_settings_flows.h"
 
 #include "base/counted_text.h"
+#include "choices/track_edits.h"
 #include "dialogs/final_mix_dialog.h"
 #include "dialogs/group_edit.h"
 #include "dialogs/output_dialog.h"
 #include "dialogs/processing_dialog.h"
 #include "dialogs/track_settings_dialog.h"
-#include "productions/track_edits.h"
 
 namespace tarnwick {
 

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "productions/report_text.h"
+#include "record_texts/report_text.h"
 #include "ui/dialog_focus.h"
 #include "ui/naming.h"
 #include "ui/wx_text.h"

@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "productions/production_runner.h"
-#include "productions/report_text.h"
+#include "record_texts/report_text.h"
+#include "runs/production_runner.h"
 #include "service/auphonic_client.h"
 #include "service/record_text.h"
 #include "settings/preferences.h"

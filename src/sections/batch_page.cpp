@@ -6,11 +6,11 @@
 #include <any>
 
 #include "base/counted_text.h"
-#include "productions/batch_continuation.h"
-#include "productions/batch_files.h"
-#include "productions/batch_pipeline.h"
-#include "productions/batch_run.h"
-#include "productions/output_formats.h"
+#include "choices/batch_files.h"
+#include "choices/output_formats.h"
+#include "runs/batch_continuation.h"
+#include "runs/batch_pipeline.h"
+#include "runs/batch_run.h"
 #include "sections/input_folder.h"
 #include "sections/preflight.h"
 #include "sections/preset_actions.h"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "productions/batch_run.h"
-#include "productions/journal.h"
+#include "runs/batch_run.h"
+#include "runs/journal.h"
 #include "sections/preset_area.h"
 #include "sections/section.h"
 

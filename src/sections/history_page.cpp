@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "platform/accessible_annotation.h"
-#include "productions/production_runner.h"
-#include "productions/report_text.h"
+#include "record_texts/report_text.h"
 #include "reports/production_files_dialog.h"
+#include "runs/production_runner.h"
 #include "service/auphonic_client.h"
 #include "service/record_text.h"
 #include "ui/naming.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "productions/history_list.h"
+#include "record_texts/history_list.h"
 #include "sections/section.h"
 #include "service/service_types.h"
 

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "audition/audition_run.h"
-#include "productions/audition_text.h"
-#include "productions/wav_excerpt.h"
-#include "productions/working_folder.h"
+#include "excerpts/wav_excerpt.h"
+#include "excerpts/working_folder.h"
+#include "record_texts/audition_text.h"
 #include "sections/multitrack_page.h"
 #include "sections/singletrack_page.h"
 #include "service/auphonic_client.h"

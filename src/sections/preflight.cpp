@@ -1,6 +1,6 @@
 #include "sections/preflight.h"
 
-#include "productions/production_result.h"
+#include "runs/production_result.h"
 #include "ui/section_host.h"
 
 namespace tarnwick {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "productions/preset_selection.h"
+#include "choices/preset_selection.h"
 #include "sections/preset_area.h"
 #include "service/service_types.h"
 #include "service/track.h"

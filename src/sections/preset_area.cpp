@@ -8,16 +8,14 @@
 #include <cctype>
 
 #include "base/text_trim.h"
-#include "productions/preset_help.h"
+#include "record_texts/preset_help.h"
 #include "ui/control_annotations.h"
 #include "ui/naming.h"
 #include "ui/wx_text.h"
 
 namespace tarnwick {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 PresetChoice::PresetChoice(wxWindow* parent) : wxChoice(parent, wxID_ANY) {
     set_entries({manual_preset_entry()}, 0);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "productions/preset_selection.h"
+#include "choices/preset_selection.h"
 #include "service/preset_record.h"
 
 class wxButton;

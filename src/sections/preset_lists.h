@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "productions/preset_selection.h"
+#include "choices/preset_selection.h"
 #include "service/preset_record.h"
 
 namespace tarnwick {

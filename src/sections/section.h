@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "productions/preset_selection.h"
+#include "choices/preset_selection.h"
 #include "service/preset_record.h"
 #include "service/service_types.h"
 

@@ -5,9 +5,9 @@
 #include <wx/textctrl.h>
 
 #include "base/text_trim.h"
-#include "productions/journaled_run.h"
-#include "productions/output_formats.h"
-#include "productions/production_runner.h"
+#include "choices/output_formats.h"
+#include "runs/journaled_run.h"
+#include "runs/production_runner.h"
 #include "sections/input_folder.h"
 #include "sections/preflight.h"
 #include "sections/preset_actions.h"

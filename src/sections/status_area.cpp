@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "platform/shell_open.h"
-#include "productions/production_result.h"
-#include "productions/report_text.h"
+#include "record_texts/report_text.h"
+#include "runs/production_result.h"
 #include "service/auphonic_client.h"
 #include "service/record_text.h"
 #include "settings/preferences.h"

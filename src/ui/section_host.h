@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "productions/preset_selection.h"
+#include "choices/preset_selection.h"
 #include "ui/progress_dialog.h"
 #include "ui/prompts.h"
 

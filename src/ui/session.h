@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "productions/journal.h"
+#include "runs/journal.h"
 #include "service/auphonic_client.h"
 #include "service/preset_record.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/main_frame.h"
 #include "fakes/fake_auphonic.h"
-#include "productions/production_runner.h"
+#include "runs/production_runner.h"
 #include "sections/preflight.h"
 #include "sections/status_area.h"
 #include "support/gui_test_support.h"

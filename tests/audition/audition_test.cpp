@@ -13,8 +13,8 @@
 
 #include "audition/audition_result_dialog.h"
 #include "dialogs/dialog_test_support.h"
-#include "productions/audition_text.h"
-#include "productions/wav_excerpt.h"
+#include "excerpts/wav_excerpt.h"
+#include "record_texts/audition_text.h"
 #include "sections/multitrack_page.h"
 #include "sections/singletrack_page.h"
 #include "support/files.h"

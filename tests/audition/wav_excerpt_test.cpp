@@ -1,7 +1,7 @@
 // Audition excerpts: which files are accepted, the exact bytes of a cut
 // excerpt, whole copies of short recordings, decoded compressed recordings,
 // the check of a processed sample, and a bounded fuzz run over the reader.
-#include "productions/wav_excerpt.h"
+#include "excerpts/wav_excerpt.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

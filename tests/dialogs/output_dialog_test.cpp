@@ -7,8 +7,8 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
+#include "choices/output_formats.h"
 #include "dialog_test_support.h"
-#include "productions/output_formats.h"
 #include "support/scripted_prompts.h"
 #include "ui/naming.h"
 

@@ -1,4 +1,4 @@
-#include "productions/processing_choice_text.h"
+#include "record_texts/processing_choice_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

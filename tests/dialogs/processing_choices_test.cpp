@@ -1,4 +1,4 @@
-#include "productions/processing_choices.h"
+#include "choices/processing_choices.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "productions/processing_choices.h"
+#include "choices/processing_choices.h"
 
 namespace tarnwick::testing {
 

@@ -6,6 +6,7 @@
 #include <wx/choice.h>
 #include <wx/uiaction.h>
 
+#include "choices/track_edits.h"
 #include "dialog_test_support.h"
 #include "dialogs/final_mix_dialog.h"
 #include "dialogs/group_edit.h"
@@ -13,7 +14,6 @@
 #include "dialogs/processing_dialog.h"
 #include "dialogs/track_settings_dialog.h"
 #include "dialogs/track_settings_flows.h"
-#include "productions/track_edits.h"
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
 #include "ui/naming.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "productions/report_text.h"
+#include "record_texts/report_text.h"
 
 namespace tarnwick {
 namespace {

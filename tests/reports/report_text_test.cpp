@@ -1,4 +1,4 @@
-#include "productions/report_text.h"
+#include "record_texts/report_text.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 
 #include "audition/audition_result_dialog.h"
 #include "platform/screen_reader_speech.h"
-#include "productions/audition_text.h"
+#include "record_texts/audition_text.h"
 #include "ui/context_help.h"
 #include "ui/naming.h"
 #include "ui/window_identity.h"

@@ -16,7 +16,7 @@
 #include "app/main_frame.h"
 #include "fakes/fake_auphonic.h"
 #include "platform/screen_reader_speech.h"
-#include "productions/journal.h"
+#include "runs/journal.h"
 #include "ui/window_identity.h"
 
 namespace {

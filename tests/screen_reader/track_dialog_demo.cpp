@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "choices/track_list.h"
 #include "dialogs/track_settings_flows.h"
 #include "platform/screen_reader_speech.h"
-#include "productions/track_list.h"
 #include "ui/context_help.h"
 #include "ui/naming.h"
 #include "ui/window_identity.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "client_fixture.h"
-#include "productions/production_runner.h"
+#include "runs/production_runner.h"
 #include "service/api_key_text.h"
 
 namespace tarnwick {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "productions/production_runner.h"
+#include "runs/production_runner.h"
 #include "service/auphonic_client.h"
 #include "service/json_limits.h"
 #include "service/preset_record.h"
