@@ -198,11 +198,14 @@ private:
     }
 
     // Whether the next upload may begin; called with the lock held.
-    bool has_room() const {
+    bool has_room() {
         const Clock::time_point now = Clock::now();
         WaitingLimit::Duration oldest = WaitingLimit::Duration::zero();
         for (const auto& [index, started] : started_at_) oldest = std::max(oldest, now - started);
-        return state_.processing < limit_.limit(oldest);
+        const std::size_t limit = limit_.limit(oldest);
+        if (limit != last_limit_ && options_.limit_changed) options_.limit_changed(limit);
+        last_limit_ = limit;
+        return state_.processing < limit;
     }
 
     void upload_one(std::size_t index) {
@@ -444,6 +447,8 @@ private:
     WaitingLimit limit_;
     std::map<std::size_t, Clock::time_point> started_at_;
     std::size_t most_waiting_ = 0;
+    // The limit that `options_.limit_changed` heard last; none at first.
+    std::size_t last_limit_ = 0;
     // Status thread only: UNREACHABLE_MESSAGE was said for the current outage.
     bool outage_announced_ = false;
     // Status thread only: the outage of the list of statuses.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct BatchOptions {
     // Receives the state line (batch_state_line) whenever it changes, from
     // either thread of the run; may be empty.
     ProgressCallback show_state;
+    // Hears the limit of productions at the service (WaitingLimit) before
+    // each upload when it differs from the one heard last, on the calling
+    // thread; may be empty.
+    std::function<void(std::size_t)> limit_changed;
     // Keeps each production from its creation until the run is finished
     // with it, and what became of each file, in the journal's batch (begun
     // by the caller); may be null. A production stays when the program goes

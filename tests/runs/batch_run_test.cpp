@@ -511,9 +511,9 @@ TEST_F(BatchRunTest, TheLimitGrowsToItsCeilingWhileNoneIsDoneAndTheReportKeepsLi
     EXPECT_EQ(own_reads, 0u);
 }
 
-// The local test service's processing time against the uploads' own: slow
-// processing lets every file of a short batch wait at the service at once,
-// fast processing keeps the first limit or less.
+// The local test service's processing time against the uploads' own: the
+// limit grows while processing is slow, never past its ceiling, and comes
+// back to the first limit, or stays there, while it is fast.
 TEST_F(BatchRunTest, TheLimitFollowsTheServicesProcessingTime) {
     struct Case {
         std::string name;
@@ -521,13 +521,26 @@ TEST_F(BatchRunTest, TheLimitFollowsTheServicesProcessingTime) {
         // Upload bodies per second; 0 full speed.
         std::uint64_t throttle;
         std::size_t files;
+        // Processing turns fast (1 ms) when this file's upload begins; 0 never.
+        std::size_t fast_from;
+        // The highest limit of the run, and its last one.
+        std::size_t least_highest_limit;
+        std::size_t most_highest_limit;
+        std::size_t last_limit;
         std::size_t least_waiting;
         std::size_t most_waiting;
     };
     const std::vector<Case> cases = {
-        {"processing far longer than the uploads", 1500ms, 0, 6, 6, 6},
-        {"processing far shorter than the uploads", 1ms, 12000, 4, 1, FIRST_WAITING_LIMIT},
+        // Every file of the batch waits at the service at once.
+        {"slow", 1500ms, 0, 6, 0, 6, MAX_WAITING_PRODUCTIONS, 0, 6, 6},
+        // Uploads of 200 ms; after the third, processing is done at once.
+        {"slow, then fast", 2000ms, 15000, 8, 4, 3, MAX_WAITING_PRODUCTIONS, FIRST_WAITING_LIMIT, 1,
+         MAX_WAITING_PRODUCTIONS},
+        {"fast", 1ms, 15000, 3, 0, FIRST_WAITING_LIMIT, FIRST_WAITING_LIMIT, FIRST_WAITING_LIMIT, 1,
+         FIRST_WAITING_LIMIT},
     };
+    // Outputs of 100 bytes: a download is short beside an upload.
+    service.set_output_size(100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> names;
@@ -536,12 +549,23 @@ TEST_F(BatchRunTest, TheLimitFollowsTheServicesProcessingTime) {
         service.set_processing_time(c.processing);
         service.set_throttle(c.throttle);
         BatchMessages seen;
+        if (c.fast_from > 0)
+            seen.on("Batch file " + std::to_string(c.fast_from) + " of ",
+                    [this] { service.set_processing_time(1ms); });
+        std::vector<std::size_t> limits;
+        options.limit_changed = [&limits](std::size_t limit) { limits.push_back(limit); };
 
         const BatchResult result = run_with(cancel, seen);
         service.set_throttle(0);
         service.set_processing_time(0ms);
 
         EXPECT_EQ(result.successes.size(), c.files);
+        ASSERT_FALSE(limits.empty());
+        EXPECT_EQ(limits.front(), FIRST_WAITING_LIMIT);
+        const std::size_t highest = *std::max_element(limits.begin(), limits.end());
+        EXPECT_GE(highest, c.least_highest_limit);
+        EXPECT_LE(highest, c.most_highest_limit);
+        if (c.last_limit > 0) EXPECT_EQ(limits.back(), c.last_limit);
         EXPECT_GE(result.most_waiting, c.least_waiting);
         EXPECT_LE(result.most_waiting, c.most_waiting);
     }
