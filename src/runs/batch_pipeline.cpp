@@ -291,20 +291,22 @@ private:
         if (!all_known) {
             try {
                 listed = list_statuses();
-                list_outage_.succeeded();
                 outage_announced_ = false;
-            } catch (const ServiceUnavailable& error) {
-                if (list_outage_.failed() == OutageClock::Verdict::too_long) {
-                    for (const WatchedProduction& production : watched) {
-                        left_service(production.index, false);
-                        record_failure(production.index, error);
-                    }
-                    watched.clear();
+            } catch (const ServiceUnavailable&) {
+                // A failed read of each production's status: their outages
+                // are counted as if each had been read.
+                bool too_long = false;
+                for (WatchedProduction& production : watched) {
+                    if (!production.record)
+                        too_long |= production.outage.failed() == OutageClock::Verdict::too_long;
+                }
+                if (!too_long) {
+                    if (!outage_announced_) announcer_.say(UNREACHABLE_MESSAGE);
+                    outage_announced_ = true;
                     return;
                 }
-                if (!outage_announced_) announcer_.say(UNREACHABLE_MESSAGE);
-                outage_announced_ = true;
-                return;
+                // Past the tolerance, each production's own read decides
+                // whether it goes on or fails, with that read's error.
             } catch (const std::exception&) {
                 // The list could not be read otherwise: each production's own
                 // record is read this round.
@@ -356,6 +358,7 @@ private:
         try {
             if (!production.record && listed) {
                 const auto found = listed->find(production.uuid);
+                if (found != listed->end()) production.outage.succeeded();
                 if (found != listed->end() && !has_ended(found->second)) return false;
             }
             if (!production.record) {
@@ -451,8 +454,6 @@ private:
     std::size_t last_limit_ = 0;
     // Status thread only: UNREACHABLE_MESSAGE was said for the current outage.
     bool outage_announced_ = false;
-    // Status thread only: the outage of the list of statuses.
-    OutageClock list_outage_{options_.outage_tolerance};
 };
 
 }  // namespace

@@ -600,8 +600,11 @@ TEST_F(BatchRunTest, AnOutageWhileThreeProcessEndsInTheirCompletionOrBeyondToler
 
         EXPECT_EQ(names_of(result), c.completed);
         ASSERT_EQ(result.failures.size(), c.failed);
-        for (const auto& failure : result.failures)
+        // Each production's own read ends it, though the list read found the service gone first.
+        for (const auto& failure : result.failures) {
+            EXPECT_THAT(failure.error, HasSubstr(" at production/"));
             EXPECT_THAT(failure.error, HasSubstr("temporarily unavailable"));
+        }
         const auto all = seen.messages();
         EXPECT_EQ(std::count(all.begin(), all.end(), UNREACHABLE_MESSAGE), 1);
     }
