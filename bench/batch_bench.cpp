@@ -10,16 +10,20 @@
 // one download alone. The time between status reads is scaled down as the
 // processing time is: 10 s for 6 minutes.
 //
-// With at most MAX_WAITING_PRODUCTIONS productions at the service, the next
-// upload waits for the oldest whenever processing takes longer than that many
-// uploads less one, so the default processing time is three uploads long;
-// a longer one measures that limit rather than the pipeline.
+// The processing time is given in upload times (--processing-uploads, a list:
+// one case each) or in milliseconds (--processing-ms, one case). The batch
+// learns how many productions may wait at the service from its own upload and
+// processing times, up to MAX_WAITING_PRODUCTIONS, which keeps the uplink busy
+// while processing takes up to eight uploads; a longer one measures that
+// ceiling rather than the pipeline.
 //
-// Usage: tarnwick_batch_bench [--files 20] [--upload-ms 500] [--processing-ms 1500]
-// With BATCH_BENCH_TRACE set, the run's state lines go to standard error with
-// their times.
+// Usage: tarnwick_batch_bench [--files 20] [--upload-ms 500]
+//                             [--processing-uploads 1,4,8 | --processing-ms 1500]
+// The measurements of each case go to standard error; with BATCH_BENCH_TRACE
+// set, the run's state lines too, with their times.
 //
-// Prints, last: batch: {files} files, wall {w} s, lower bound {b} s, ratio {w/b}
+// Prints one line per case: batch: {files} files, processing {p} uploads,
+// wall {w} s, lower bound {b} s, ratio {w/b}, at most {n} waiting
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,7 +33,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "fakes/fake_auphonic.h"
 #include "runs/batch_pipeline.h"
@@ -48,6 +54,7 @@ double seconds_since(Clock::time_point start) {
 }
 
 int run(int files, int upload_ms, int processing_ms) {
+    const double processing_uploads = static_cast<double>(processing_ms) / upload_ms;
     const auto folder =
         std::filesystem::temp_directory_path() / ("tarnwick-batch-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
@@ -128,13 +135,16 @@ int run(int files, int upload_ms, int processing_ms) {
         }
         const double lower_bound = upload_seconds + processing_ms / 1000.0 + download_seconds;
 
-        std::printf("uploads %.3f s (%.3f s each), download alone %.3f s, processing %.3f s\n",
-                    upload_seconds, upload_seconds / files, download_seconds, processing_ms / 1000.0);
-        std::printf("completed %zu, failed %zu, spoken messages %zu\n", result.successes.size(),
-                    result.failures.size(), messages);
+        std::fprintf(stderr, "uploads %.3f s (%.3f s each), download alone %.3f s, processing %.3f s\n",
+                     upload_seconds, upload_seconds / files, download_seconds, processing_ms / 1000.0);
+        std::fprintf(stderr, "completed %zu, failed %zu, spoken messages %zu\n", result.successes.size(),
+                     result.failures.size(), messages);
         if (result.successes.size() != static_cast<std::size_t>(files)) status = 1;
-        std::printf("batch: %d files, wall %.2f s, lower bound %.2f s, ratio %.2f\n", files, wall,
-                    lower_bound, wall / lower_bound);
+        std::printf(
+            "batch: %d files, processing %g uploads, wall %.2f s, lower bound %.2f s, ratio %.2f, "
+            "at most %zu waiting\n",
+            files, processing_uploads, wall, lower_bound, wall / lower_bound, result.most_waiting);
+        std::fflush(stdout);
     }
     std::filesystem::remove_all(folder);
     return status;
@@ -145,16 +155,32 @@ int run(int files, int upload_ms, int processing_ms) {
 int main(int argc, char** argv) {
     int files = 20;
     int upload_ms = 500;
-    int processing_ms = 1500;
+    int processing_ms = -1;
+    std::vector<double> processing_uploads = {1, 4, 8};
+    bool valid = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--files") == 0) files = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--upload-ms") == 0) upload_ms = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--processing-ms") == 0) processing_ms = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--processing-uploads") == 0) {
+            processing_uploads.clear();
+            std::istringstream list(argv[i + 1]);
+            for (std::string item; std::getline(list, item, ',');) {
+                const double uploads = std::atof(item.c_str());
+                valid = valid && uploads >= 0;
+                processing_uploads.push_back(uploads);
+            }
+        }
     }
-    if (files <= 0 || upload_ms <= 0 || processing_ms < 0) {
+    if (files <= 0 || upload_ms <= 0 || !valid || processing_uploads.empty()) {
         std::fprintf(stderr,
-                     "Usage: tarnwick_batch_bench [--files 20] [--upload-ms 500] [--processing-ms 1500]\n");
+                     "Usage: tarnwick_batch_bench [--files 20] [--upload-ms 500]\n"
+                     "                            [--processing-uploads 1,4,8 | --processing-ms 1500]\n");
         return 2;
     }
-    return run(files, upload_ms, processing_ms);
+    if (processing_ms >= 0) return run(files, upload_ms, processing_ms);
+    int status = 0;
+    for (const double uploads : processing_uploads)
+        status |= run(files, upload_ms, static_cast<int>(uploads * upload_ms));
+    return status;
 }

@@ -94,7 +94,8 @@ const std::map<std::string, std::string>& button_help_table() {
          "is named after its file. Confirm the upload notice first; the finished files download "
          "automatically.\n\n"
          "Files upload one at a time in list order, and Auphonic processes the ones already sent meanwhile, "
-         "at most four at once. If one file fails, the failure is recorded and the others still run. Cancel "
+         "as many at once as keep the uploads going, at most ten. If one file fails, the failure is recorded "
+         "and the others still run. Cancel "
          "stops the upload and the processing under way and starts nothing new. The final report lists the "
          "successes in list order, where their files were saved, and the failures; read it before you retry "
          "anything."},

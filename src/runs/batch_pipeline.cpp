@@ -1,7 +1,9 @@
 #include "runs/batch_pipeline.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -32,7 +34,22 @@ struct WatchedProduction {
     OutageClock outage;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// The statuses of one round by production, from the service's list.
+using ListedStatuses = std::map<std::string, ProductionRecord>;
+
 void say_nothing(const std::string&) {}
+
+// True when a status from the list says the production has ended: done, or
+// failed (its own record then says why).
+bool has_ended(const ProductionRecord& record) {
+    try {
+        return production_done(record);
+    } catch (const AuphonicError&) {
+        return true;
+    }
+}
 
 JournalFileResult file_result(const ProductionRecord& record) {
     return {false, "", text_entries(record, "_local_downloads"), text_entries(record, "_download_failures")};
@@ -94,6 +111,7 @@ public:
             }
         }
         result.cancelled = cancel_.is_set();
+        result.most_waiting = most_waiting_;
         return result;
     }
 
@@ -165,11 +183,12 @@ private:
         std::unique_lock lock(mutex_);
         state_.next = index + 1;
         state_.next_name = name_of(index);
-        state_.waiting = state_.processing >= MAX_WAITING_PRODUCTIONS;
+        state_.waiting = !has_room();
         if (state_.waiting) {
             show_state();
-            // The cancel flag has no hold on this wait; a step looks at it.
-            while (state_.processing >= MAX_WAITING_PRODUCTIONS && !status_thread_gone_ && !cancel_.is_set())
+            // The cancel flag has no hold on this wait, and the limit grows
+            // while the oldest production waits: a step looks at both.
+            while (!has_room() && !status_thread_gone_ && !cancel_.is_set())
                 changed_.wait_for(lock, options_.wait_step);
             if (status_thread_gone_ || cancel_.is_set()) return false;
             state_.waiting = false;
@@ -178,8 +197,20 @@ private:
         return true;
     }
 
+    // Whether the next upload may begin; called with the lock held.
+    bool has_room() {
+        const Clock::time_point now = Clock::now();
+        WaitingLimit::Duration oldest = WaitingLimit::Duration::zero();
+        for (const auto& [index, started] : started_at_) oldest = std::max(oldest, now - started);
+        const std::size_t limit = limit_.limit(oldest);
+        if (limit != last_limit_ && options_.limit_changed) options_.limit_changed(limit);
+        last_limit_ = limit;
+        return state_.processing < limit;
+    }
+
     void upload_one(std::size_t index) {
         const std::filesystem::path& file = request_.files[index];
+        const Clock::time_point began = Clock::now();
         const std::string file_name = name_of(index);
         announcer_.say(batch_file_message(index + 1, request_.files.size(), file_name));
         const std::string title = file.stem().string();
@@ -219,7 +250,11 @@ private:
         if (started) {
             handed_over_.push_back(
                 {index, started->uuid, std::move(started->record), OutageClock(options_.outage_tolerance)});
+            const Clock::time_point now = Clock::now();
+            limit_.upload_took(now - began);
+            started_at_[index] = now;
             ++state_.processing;
+            most_waiting_ = std::max(most_waiting_, state_.processing);
             changed_.notify_all();
         }
         show_state();
@@ -241,13 +276,73 @@ private:
                 }
             }
             if (cancel_.is_set()) return stop_all(watched);
-            // One round over every production; a running download ends before
-            // a cancel is looked at.
-            for (auto it = watched.begin(); it != watched.end() && !cancel_.is_set();) {
-                it = poll(*it) ? watched.erase(it) : std::next(it);
-            }
+            poll_round(watched);
             if (!watched.empty()) wait_between_polls(cancel_, options_.wait_step);
         }
+    }
+
+    // One round over every production: their statuses in one request, then
+    // each one's end. A running download ends before a cancel is looked at.
+    void poll_round(std::vector<WatchedProduction>& watched) {
+        std::optional<ListedStatuses> listed;
+        const bool all_known =
+            std::all_of(watched.begin(), watched.end(),
+                        [](const WatchedProduction& production) { return production.record; });
+        if (!all_known) {
+            try {
+                listed = list_statuses();
+                outage_announced_ = false;
+            } catch (const ServiceUnavailable&) {
+                // A failed read of each production's status: their outages
+                // are counted as if each had been read.
+                bool too_long = false;
+                for (WatchedProduction& production : watched) {
+                    if (!production.record)
+                        too_long |= production.outage.failed() == OutageClock::Verdict::too_long;
+                }
+                if (!too_long) {
+                    if (!outage_announced_) announcer_.say(UNREACHABLE_MESSAGE);
+                    outage_announced_ = true;
+                    return;
+                }
+                // Past the tolerance, each production's own read decides
+                // whether it goes on or fails, with that read's error.
+            } catch (const std::exception&) {
+                // The list could not be read otherwise: each production's own
+                // record is read this round.
+            }
+        }
+        for (auto it = watched.begin(); it != watched.end() && !cancel_.is_set();) {
+            it = poll(*it, listed) ? watched.erase(it) : std::next(it);
+        }
+    }
+
+    ListedStatuses list_statuses() {
+        ListedStatuses statuses;
+        const nlohmann::json list = statuses_.productions(STATUS_LIST_LENGTH, 0);
+        if (!list.is_array()) return statuses;
+        for (const auto& record : list) {
+            const std::string uuid = text_member(record, "uuid");
+            if (!uuid.empty()) statuses.emplace(uuid, record);
+        }
+        return statuses;
+    }
+
+    // A production has left the service's care (done, failed or stopped);
+    // called with the lock held.
+    void count_out(std::size_t index, bool done) {
+        if (const auto started = started_at_.find(index); started != started_at_.end()) {
+            if (done) limit_.processing_took(Clock::now() - started->second);
+            started_at_.erase(started);
+        }
+        --state_.processing;
+        show_state();
+        changed_.notify_all();
+    }
+
+    void left_service(std::size_t index, bool done) {
+        std::lock_guard lock(mutex_);
+        count_out(index, done);
     }
 
     void take_handed_over(std::vector<WatchedProduction>& watched) {
@@ -255,11 +350,17 @@ private:
         handed_over_.clear();
     }
 
-    // One status read of `production`, and its download when it is done;
-    // true when the production has ended (completed or failed).
-    bool poll(WatchedProduction& production) {
+    // The status of `production` from this round's list, its own record when
+    // the list shows it ended or does not show it, and its download when it is
+    // done; true when the production has ended (completed or failed).
+    bool poll(WatchedProduction& production, const std::optional<ListedStatuses>& listed) {
         bool processing = true;
         try {
+            if (!production.record && listed) {
+                const auto found = listed->find(production.uuid);
+                if (found != listed->end()) production.outage.succeeded();
+                if (found != listed->end() && !has_ended(found->second)) return false;
+            }
             if (!production.record) {
                 try {
                     production.record = statuses_.production(production.uuid);
@@ -281,10 +382,8 @@ private:
             {
                 std::lock_guard lock(mutex_);
                 processing = false;
-                --state_.processing;
                 state_.downloading = file_name;
-                show_state();
-                changed_.notify_all();
+                count_out(production.index, true);
             }
             // No cancel flag: a download that has begun is finished.
             record = download_completed_outputs(statuses_, std::move(record), output_folder_, say_nothing);
@@ -301,12 +400,7 @@ private:
             }
             announcer_.say(batch_finished_message(file_name, saved));
         } catch (const std::exception& error) {
-            if (processing) {
-                std::lock_guard lock(mutex_);
-                --state_.processing;
-                show_state();
-                changed_.notify_all();
-            }
+            if (processing) left_service(production.index, false);
             record_failure(production.index, error);
         }
         return true;
@@ -329,9 +423,7 @@ private:
             } catch (const std::exception& error) {
                 record_failure(production.index, error);
             }
-            std::lock_guard lock(mutex_);
-            --state_.processing;
-            show_state();
+            left_service(production.index, false);
         }
     }
 
@@ -353,6 +445,13 @@ private:
     std::vector<WatchedProduction> handed_over_;
     bool uploads_over_ = false;
     bool status_thread_gone_ = false;
+    // The limit of productions at the service, what it learns from, and the
+    // start of each production still there, by file.
+    WaitingLimit limit_;
+    std::map<std::size_t, Clock::time_point> started_at_;
+    std::size_t most_waiting_ = 0;
+    // The limit that `options_.limit_changed` heard last; none at first.
+    std::size_t last_limit_ = 0;
     // Status thread only: UNREACHABLE_MESSAGE was said for the current outage.
     bool outage_announced_ = false;
 };

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "runs/journal.h"
 #include "runs/paced_announcer.h"
 #include "runs/production_runner.h"
+#include "runs/waiting_limit.h"
 #include "service/auphonic_client.h"
 
 // A batch run as a pipeline: the files upload one at a time in list order,
@@ -18,12 +20,14 @@
 // service, polled and downloaded. Window-free.
 namespace tarnwick {
 
-// How many productions of a batch may wait at the service at once (started,
-// not yet done). The service works on several at a time, so a few keep it
-// busy while the next file uploads; more would only queue there, each one
-// already committed, and a cancel would have more to stop. At the limit the
-// next upload waits until one of them is done.
-inline constexpr std::size_t MAX_WAITING_PRODUCTIONS = 4;
+// The status thread reads the statuses of every production it watches in one
+// request a round, the account's newest STATUS_LIST_LENGTH productions (the
+// batch's are among them unless others were created meanwhile), a round every
+// POLL_WAIT_STEPS waits of `wait_step` (ten seconds). A production's own
+// record is read only when that list shows it ended (once, before its
+// download) or does not show it. So however many wait at the service, status
+// reads stay at one a round plus one for each production that ends.
+inline constexpr int STATUS_LIST_LENGTH = 2 * static_cast<int>(MAX_WAITING_PRODUCTIONS);
 
 struct BatchOptions {
     // The waits between status reads (see POLL_WAIT_STEP) and the outage that
@@ -35,6 +39,10 @@ struct BatchOptions {
     // Receives the state line (batch_state_line) whenever it changes, from
     // either thread of the run; may be empty.
     ProgressCallback show_state;
+    // Hears the limit of productions at the service (WaitingLimit) before
+    // each upload when it differs from the one heard last, on the calling
+    // thread; may be empty.
+    std::function<void(std::size_t)> limit_changed;
     // Keeps each production from its creation until the run is finished
     // with it, and what became of each file, in the journal's batch (begun
     // by the caller); may be null. A production stays when the program goes
@@ -49,9 +57,10 @@ struct BatchOptions {
 // Runs every file of `request` as its own production, titled after its file
 // name without the last extension, outputs downloaded into `output_folder`.
 // Uploads (create, upload, start) run on the calling thread through
-// `uploads`, one at a time in list order, at most MAX_WAITING_PRODUCTIONS
-// started productions waiting at the service. A second thread reads the
-// status of every started production in one loop and downloads the outputs
+// `uploads`, one at a time in list order, while fewer started productions
+// wait at the service than the batch's WaitingLimit allows (at most
+// MAX_WAITING_PRODUCTIONS). A second thread reads the status of every started
+// production in one round (see STATUS_LIST_LENGTH) and downloads the outputs
 // of each as soon as it is done, one production at a time, through
 // `statuses`: a client is used by one thread only.
 //

@@ -40,6 +40,8 @@ struct BatchResult {
     std::vector<BatchSuccess> successes;
     std::vector<BatchFailure> failures;
     bool cancelled = false;
+    // The most productions of the run that waited at the service at once.
+    std::size_t most_waiting = 0;
 };
 
 // The plain-text report of a run of `requested` files: counts, then the

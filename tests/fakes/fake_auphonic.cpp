@@ -304,7 +304,11 @@ struct FakeAuphonic::Impl {
             const std::size_t limit = query_number("limit", production_order.size());
             json listed = json::array();
             for (std::size_t i = offset; i < production_order.size() && listed.size() < limit; ++i) {
-                listed.push_back(productions[production_order[production_order.size() - 1 - i]]);
+                json& record = productions[production_order[production_order.size() - 1 - i]];
+                // A list is a look at each started production it shows.
+                const int status = record.value("status", 9);
+                if (status == 1 || status == 4) advance(record);
+                listed.push_back(record);
             }
             return send(200, {{"data", listed}});
         }

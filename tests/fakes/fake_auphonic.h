@@ -143,8 +143,9 @@ public:
     // a second, as a slow home connection would; 0 (the default) is full speed.
     void set_throttle(std::uint64_t bytes_per_second);
 
-    // Processing of started productions. By default each look at one moves
-    // it a step on (waiting, processing, done). With a processing time, each
+    // Processing of started productions. By default each look at one (its
+    // own record, or the list of productions showing it) moves it a step on
+    // (waiting, processing, done). With a processing time, each
     // is done once that long has passed since its start and processing
     // before; zero restores the default.
     void set_processing_time(std::chrono::milliseconds time);

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "runs/batch_pipeline.h"
 #include "service/client_fixture.h"
@@ -431,45 +432,143 @@ TEST_F(BatchRunTest, FailuresAtUploadAndInProcessingLeaveTheOthersCompletedInLis
     EXPECT_THAT(report, ::testing::EndsWith("\ndelta.wav: The audio could not be decoded."));
 }
 
-// Six files, all held at the service. Whenever an upload waits, the newest
-// production is let go, so the fifth upload waits for the fourth file and
-// the sixth for the fifth; the others go once the sixth processes.
-TEST_F(BatchRunTest, AtMostFourProductionsWaitAtTheServiceAndTheReportKeepsListOrder) {
-    const std::vector<std::string> files = {"alpha.wav", "beta.wav",    "gamma.wav",
-                                            "delta.wav", "epsilon.wav", "zeta.wav"};
+// Twelve files, all held at the service: the limit grows while none is done,
+// up to its ceiling, and stays there however long the oldest waits. At the
+// ceiling the newest production is let go, so the eleventh upload waits for
+// the tenth file and the twelfth for the eleventh; the others go once the
+// twelfth processes.
+TEST_F(BatchRunTest, TheLimitGrowsToItsCeilingWhileNoneIsDoneAndTheReportKeepsListOrder) {
+    std::vector<std::string> files;
+    for (const char* name : {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota",
+                             "kappa", "lambda", "mu"})
+        files.push_back(std::string(name) + ".wav");
     use_files(files);
     for (const auto& file : files) service.hold_processing(file, true);
     std::size_t most_processing = 0;
     std::vector<std::size_t> created_while_waiting;
     std::string waiting_file;
+    // Ten wait at the ceiling for a while before the first is let go.
+    const auto held_for = 400ms;
+    std::thread letting_go;
+    std::chrono::steady_clock::time_point ceiling_reached;
+    std::size_t created_after_hold = 0;
     on_each_state = [&](const std::string& line) {
         most_processing = std::max(most_processing, processing_at_service());
         const std::string waiting = "Waiting for a production to finish before uploading ";
         if (!line.starts_with(waiting)) return;
         const std::string file = line.substr(waiting.size(), line.find(',') - waiting.size());
-        if (file == waiting_file) return;  // the same wait, shown again
+        // Only a wait at the ceiling lets one go; a wait while the limit grows passes by itself.
+        if (file == waiting_file || processing_at_service() < MAX_WAITING_PRODUCTIONS) return;
         waiting_file = file;
         const std::size_t created = service.production_uuids().size();
         created_while_waiting.push_back(created);
-        service.hold_processing(files[created - 1], false);
+        if (created_while_waiting.size() > 1) return service.hold_processing(files[created - 1], false);
+        ceiling_reached = std::chrono::steady_clock::now();
+        letting_go = std::thread([&, created] {
+            std::this_thread::sleep_for(held_for);
+            created_after_hold = service.production_uuids().size();
+            service.hold_processing(files[created - 1], false);
+        });
     };
-    messages.on("zeta.wav is processing at Auphonic.", [&] {
+    messages.on("mu.wav is processing at Auphonic.", [&] {
         for (const auto& file : files) service.hold_processing(file, false);
     });
 
     const BatchResult result = run();
+    if (letting_go.joinable()) letting_go.join();
 
     EXPECT_EQ(most_processing, MAX_WAITING_PRODUCTIONS);
-    EXPECT_EQ(created_while_waiting, (std::vector<std::size_t>{4, 5}));
-    EXPECT_THAT(names_of(result),
-                ElementsAre("alpha.wav", "beta.wav", "gamma.wav", "delta.wav", "epsilon.wav", "zeta.wav"));
+    EXPECT_EQ(result.most_waiting, MAX_WAITING_PRODUCTIONS);
+    EXPECT_EQ(created_while_waiting, (std::vector<std::size_t>{10, 11}));
+    // The oldest waited far longer than ten uploads, and the limit stayed.
+    EXPECT_EQ(created_after_hold, 10u);
+    EXPECT_EQ(names_of(result), std::vector<std::string>(files.begin(), files.end()));
     EXPECT_TRUE(result.failures.empty());
     const auto all = messages.messages();
-    // delta and epsilon were let go first, and finished first.
-    EXPECT_LT(position_of(all, "delta.wav finished; 1 output saved."),
+    // kappa and lambda were let go first, and finished first.
+    EXPECT_LT(position_of(all, "kappa.wav finished; 1 output saved."),
               position_of(all, "alpha.wav finished; 1 output saved."));
-    EXPECT_LT(position_of(all, "epsilon.wav finished; 1 output saved."),
+    EXPECT_LT(position_of(all, "lambda.wav finished; 1 output saved."),
               position_of(all, "alpha.wav finished; 1 output saved."));
+
+    // While ten waited at the ceiling: one read of the list a round, a round
+    // every POLL_WAIT_STEPS waits, and no production read on its own.
+    std::size_t list_reads = 0;
+    std::size_t own_reads = 0;
+    for (const auto& sent : service.requests()) {
+        if (sent.method != "GET" || sent.arrived < ceiling_reached ||
+            sent.arrived > ceiling_reached + held_for)
+            continue;
+        if (sent.path == "/api/productions.json") {
+            ++list_reads;
+            EXPECT_THAT(sent.target, HasSubstr("limit=" + std::to_string(STATUS_LIST_LENGTH)));
+        }
+        own_reads += sent.path.starts_with("/api/production/");
+    }
+    const auto round = POLL_WAIT_STEPS * options.wait_step;
+    EXPECT_GE(list_reads, 1u);
+    EXPECT_LE(list_reads, static_cast<std::size_t>(held_for / round) + 1);
+    EXPECT_EQ(own_reads, 0u);
+}
+
+// The local test service's processing time against the uploads' own: the
+// limit grows while processing is slow, never past its ceiling, and comes
+// back to the first limit, or stays there, while it is fast.
+TEST_F(BatchRunTest, TheLimitFollowsTheServicesProcessingTime) {
+    struct Case {
+        std::string name;
+        std::chrono::milliseconds processing;
+        // Upload bodies per second; 0 full speed.
+        std::uint64_t throttle;
+        std::size_t files;
+        // Processing turns fast (1 ms) when this file's upload begins; 0 never.
+        std::size_t fast_from;
+        // The highest limit of the run, and its last one.
+        std::size_t least_highest_limit;
+        std::size_t most_highest_limit;
+        std::size_t last_limit;
+        std::size_t least_waiting;
+        std::size_t most_waiting;
+    };
+    const std::vector<Case> cases = {
+        // Every file of the batch waits at the service at once.
+        {"slow", 1500ms, 0, 6, 0, 6, MAX_WAITING_PRODUCTIONS, 0, 6, 6},
+        // Uploads of 200 ms; after the third, processing is done at once.
+        {"slow, then fast", 2000ms, 15000, 8, 4, 3, MAX_WAITING_PRODUCTIONS, FIRST_WAITING_LIMIT, 1,
+         MAX_WAITING_PRODUCTIONS},
+        {"fast", 1ms, 15000, 3, 0, FIRST_WAITING_LIMIT, FIRST_WAITING_LIMIT, FIRST_WAITING_LIMIT, 1,
+         FIRST_WAITING_LIMIT},
+    };
+    // Outputs of 100 bytes: a download is short beside an upload.
+    service.set_output_size(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < c.files; ++i) names.push_back("take-" + std::to_string(i + 1) + ".wav");
+        use_files(names);
+        service.set_processing_time(c.processing);
+        service.set_throttle(c.throttle);
+        BatchMessages seen;
+        if (c.fast_from > 0)
+            seen.on("Batch file " + std::to_string(c.fast_from) + " of ",
+                    [this] { service.set_processing_time(1ms); });
+        std::vector<std::size_t> limits;
+        options.limit_changed = [&limits](std::size_t limit) { limits.push_back(limit); };
+
+        const BatchResult result = run_with(cancel, seen);
+        service.set_throttle(0);
+        service.set_processing_time(0ms);
+
+        EXPECT_EQ(result.successes.size(), c.files);
+        ASSERT_FALSE(limits.empty());
+        EXPECT_EQ(limits.front(), FIRST_WAITING_LIMIT);
+        const std::size_t highest = *std::max_element(limits.begin(), limits.end());
+        EXPECT_GE(highest, c.least_highest_limit);
+        EXPECT_LE(highest, c.most_highest_limit);
+        if (c.last_limit > 0) EXPECT_EQ(limits.back(), c.last_limit);
+        EXPECT_GE(result.most_waiting, c.least_waiting);
+        EXPECT_LE(result.most_waiting, c.most_waiting);
+    }
 }
 
 // Three productions process when the service goes away: a short outage is
@@ -501,8 +600,11 @@ TEST_F(BatchRunTest, AnOutageWhileThreeProcessEndsInTheirCompletionOrBeyondToler
 
         EXPECT_EQ(names_of(result), c.completed);
         ASSERT_EQ(result.failures.size(), c.failed);
-        for (const auto& failure : result.failures)
+        // Each production's own read ends it, though the list read found the service gone first.
+        for (const auto& failure : result.failures) {
+            EXPECT_THAT(failure.error, HasSubstr(" at production/"));
             EXPECT_THAT(failure.error, HasSubstr("temporarily unavailable"));
+        }
         const auto all = seen.messages();
         EXPECT_EQ(std::count(all.begin(), all.end(), UNREACHABLE_MESSAGE), 1);
     }
