@@ -309,13 +309,13 @@ HICON program_icon() {
     HMODULE module = GetModuleHandleW(nullptr);
     HICON icon = nullptr;
     EnumResourceNamesW(
-        module, RT_GROUP_ICON,
+        module, MAKEINTRESOURCEW(14),  // RT_GROUP_ICON
         [](HMODULE from, LPCWSTR, LPWSTR name, LONG_PTR found) -> BOOL {
             *reinterpret_cast<HICON*>(found) = LoadIconW(from, name);
             return FALSE;
         },
         reinterpret_cast<LONG_PTR>(&icon));
-    return icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+    return icon != nullptr ? icon : LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
 }
 
 struct BalloonIcon {
