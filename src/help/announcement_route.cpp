@@ -16,7 +16,8 @@ bool attempt(const std::function<bool()>& path) noexcept {
 
 AnnouncementRoute route_announcement(AnnouncementMode mode, const AnnouncementPaths& paths) noexcept {
     AnnouncementRoute route;
-    if (mode == AnnouncementMode::automatic && (route.screen_reader = attempt(paths.screen_reader))) return route;
+    if (mode == AnnouncementMode::automatic && (route.screen_reader = attempt(paths.screen_reader)))
+        return route;
     if ((route.background_notice = attempt(paths.background_notice))) return route;
     switch (mode) {
         case AnnouncementMode::automatic:

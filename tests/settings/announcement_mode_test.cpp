@@ -18,7 +18,8 @@ TEST(AnnouncementMode, LabelsAndStoredValuesInTheOptionsOrder) {
         labels.push_back(announcement_mode_label(mode));
         EXPECT_EQ(announcement_mode_from_value(announcement_mode_value(mode)), mode);
     }
-    EXPECT_EQ(labels, (std::vector<std::string>{"Automatic", "UI Automation notifications", "Live region", "Both"}));
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Automatic", "UI Automation notifications", "Live region", "Both"}));
     EXPECT_EQ(announcement_mode_from_value("Live region"), std::nullopt);
     EXPECT_EQ(announcement_mode_from_value(""), std::nullopt);
 }
@@ -38,9 +39,9 @@ TEST(AnnouncementMode, StoredBesideTheOtherPreferencesAndReadBack) {
 
 TEST(AnnouncementMode, AnUnusableStoredValueIsAutomatic) {
     TempDataLocations data;
-    for (const char* stored : {R"({"screen_reader_announcements": "narrator"})",
-                               R"({"screen_reader_announcements": 2})",
-                               R"({"screen_reader_announcements": null})", "[1, 2]", "{not json"}) {
+    for (const char* stored :
+         {R"({"screen_reader_announcements": "narrator"})", R"({"screen_reader_announcements": 2})",
+          R"({"screen_reader_announcements": null})", "[1, 2]", "{not json"}) {
         SCOPED_TRACE(stored);
         write_file(data.locations.preferences_file, stored);
         EXPECT_EQ(load_announcement_mode(), AnnouncementMode::automatic);

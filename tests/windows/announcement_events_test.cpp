@@ -9,6 +9,7 @@
 // The other Windows headers need windows.h before them.
 
 #include <gtest/gtest.h>
+#include <objbase.h>
 
 #include <chrono>
 #include <cstdio>
@@ -58,8 +59,8 @@ class Listener {
 public:
     Listener() {
         const fs::path program = test_binary_folder() / "winevent_listener.exe";
-        std::wstring line = L"\"" + program.wstring() + L"\" \"" + output_.wstring() + L"\" \"" +
-                            ready_.wstring() + L"\"";
+        std::wstring line =
+            L"\"" + program.wstring() + L"\" \"" + output_.wstring() + L"\" \"" + ready_.wstring() + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         started_ = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -112,10 +113,10 @@ struct TestWindow {
     HWND control = nullptr;
 
     TestWindow(const wchar_t* title, const wchar_t* control_class, const wchar_t* control_text, HWND owner) {
-        frame = CreateWindowExW(0, L"#32770", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 400, 300, owner,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
-        control = CreateWindowExW(0, control_class, control_text, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 200,
-                                  100, frame, nullptr, GetModuleHandleW(nullptr), nullptr);
+        frame = CreateWindowExW(0, L"#32770", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 400, 300,
+                                owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+        control = CreateWindowExW(0, control_class, control_text, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10,
+                                  200, 100, frame, nullptr, GetModuleHandleW(nullptr), nullptr);
         bring_forward();
     }
     ~TestWindow() { DestroyWindow(frame); }
@@ -200,8 +201,9 @@ TEST_F(AnnouncementEvents, EachStatusIsHeardOnceFromTheWindowInFront) {
     }
     {
         TestWindow question(L"Confirm Auphonic upload", L"BUTTON", L"Yes", main.frame);
-        check({"focus in a question", L"Upload finished for Caf\u00e9 \u03a9mega.", AnnouncementKind::outcome},
-              question);
+        check(
+            {"focus in a question", L"Upload finished for Caf\u00e9 \u03a9mega.", AnnouncementKind::outcome},
+            question);
     }
     main.bring_forward();
     check({"the main window again, after the windows in front closed", L"Processing complete.",
@@ -213,7 +215,8 @@ TEST_F(AnnouncementEvents, MessagesInQuickSuccessionAreEachHeardInOrder) {
     TestWindow main(L"Tarnwick", L"LISTBOX", L"", nullptr);
     ASSERT_EQ(program_foreground_window(), main.frame);
     // A newer progress message replaces a waiting one; the rest wait their turn.
-    for (const wchar_t* message : {L"Batch finished.", L"Step 1 of 3.", L"Step 2 of 3.", L"Saved report.txt."}) {
+    for (const wchar_t* message :
+         {L"Batch finished.", L"Step 1 of 3.", L"Step 2 of 3.", L"Saved report.txt."}) {
         const AnnouncementKind kind =
             message[0] == L'S' && message[1] == L't' ? AnnouncementKind::progress : AnnouncementKind::outcome;
         ASSERT_TRUE(queue_live_region(message, kind));
@@ -249,8 +252,10 @@ TEST_F(AnnouncementEvents, WithoutUiaNotificationsTheAutomaticOrderTakesTheLiveR
         AnnouncementMode::automatic,
         {[] { return false; },  // no screen reader API: neither NVDA's library nor JAWS runs under Wine
          [&] { return windows_impl::show_balloon_notice(message); },
-         [&] { return windows_impl::raise_uia_notification(announcing_window(), message,
-                                                            AnnouncementKind::failure); },
+         [&] {
+             return windows_impl::raise_uia_notification(announcing_window(), message,
+                                                         AnnouncementKind::failure);
+         },
          [&] { return queue_live_region(message, AnnouncementKind::failure); }});
     EXPECT_EQ(route, (AnnouncementRoute{false, false, false, true}));
     const std::vector<Heard> heard = listener.wait_for(1);

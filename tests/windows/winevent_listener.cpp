@@ -9,6 +9,7 @@
 #include <windows.h>
 // The other Windows headers need windows.h before them.
 
+#include <objbase.h>
 #include <oleacc.h>
 
 #include <cstdio>
@@ -59,8 +60,8 @@ int wmain(int argc, wchar_t** argv) {
     CoInitialize(nullptr);
     g_output = _wfopen(argv[1], L"wb");
     if (g_output == nullptr) return 3;
-    HWINEVENTHOOK hook = SetWinEventHook(0x8019 /* EVENT_OBJECT_LIVEREGIONCHANGED */, 0x8019, nullptr, on_event,
-                                         0, 0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    HWINEVENTHOOK hook = SetWinEventHook(0x8019 /* EVENT_OBJECT_LIVEREGIONCHANGED */, 0x8019, nullptr,
+                                         on_event, 0, 0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
     if (hook == nullptr) return 4;
     if (FILE* ready = _wfopen(argv[2], L"wb")) std::fclose(ready);
     SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });

@@ -19,7 +19,9 @@
 // The other Windows headers need windows.h before them.
 
 #include <initguid.h>
+#include <objbase.h>
 #include <oleacc.h>
+#include <oleauto.h>
 #include <shellapi.h>
 #include <uiautomationcore.h>
 
@@ -48,7 +50,8 @@ constexpr int NOTIFICATION_KIND_OTHER = 4;
 constexpr int NOTIFICATION_PROCESSING_IMPORTANT_ALL = 0;
 constexpr int NOTIFICATION_PROCESSING_MOST_RECENT = 3;
 // LiveSetting_Property_GUID and its values Polite and Assertive.
-constexpr GUID LIVE_SETTING_PROPERTY = {0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+constexpr GUID LIVE_SETTING_PROPERTY = {
+    0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
 constexpr long LIVE_SETTING_POLITE = 1;
 constexpr long LIVE_SETTING_ASSERTIVE = 2;
 
@@ -106,7 +109,9 @@ public:
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+    ULONG STDMETHODCALLTYPE AddRef() override {
+        return static_cast<ULONG>(InterlockedIncrement(&references_));
+    }
     ULONG STDMETHODCALLTYPE Release() override {
         const LONG left = InterlockedDecrement(&references_);
         if (left == 0) delete this;
@@ -182,11 +187,12 @@ NotificationProvider* notifier_of(HWND top_level) {
     HWND window = FindWindowExW(top_level, nullptr, NOTIFIER_CLASS, nullptr);
     if (window == nullptr) {
         if (!register_notifier_class()) return nullptr;
-        window = CreateWindowExW(0, NOTIFIER_CLASS, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, top_level, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
+        window = CreateWindowExW(0, NOTIFIER_CLASS, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, top_level,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
         if (window == nullptr) return nullptr;
         SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new NotificationProvider(window)));
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(new NotificationProvider(window)));
     }
     return reinterpret_cast<NotificationProvider*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
@@ -234,8 +240,8 @@ HWND announcer_of(HWND top_level, bool assertive) {
     for (auto entry = made.begin(); entry != made.end();) {
         entry = IsWindow(entry->second) ? std::next(entry) : made.erase(entry);
     }
-    HWND announcer = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
-                                     top_level, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND announcer = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0,
+                                     0, 0, top_level, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (announcer == nullptr) return nullptr;
     SetWindowPos(announcer, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     set_live_setting(announcer, assertive);
@@ -368,12 +374,13 @@ bool uia_notifications_available() noexcept {
     return uia_api().usable();
 }
 
-bool raise_uia_notification(WindowHandle top_level, const std::wstring& text, AnnouncementKind kind) noexcept {
+bool raise_uia_notification(WindowHandle top_level, const std::wstring& text,
+                            AnnouncementKind kind) noexcept {
     if (top_level == nullptr || text.empty() || !uia_notifications_available()) return false;
     NotificationProvider* provider = notifier_of(top_level);
     if (provider == nullptr) return false;
     const bool progress = kind == AnnouncementKind::progress;
-    const int notification_kind = progress                             ? NOTIFICATION_KIND_OTHER
+    const int notification_kind = progress                            ? NOTIFICATION_KIND_OTHER
                                   : kind == AnnouncementKind::failure ? NOTIFICATION_KIND_ACTION_ABORTED
                                                                       : NOTIFICATION_KIND_ACTION_COMPLETED;
     BSTR display = SysAllocString(text.c_str());
@@ -397,8 +404,9 @@ bool queue_live_region(const std::wstring& text, AnnouncementKind kind,
     try {
         LiveRegionQueue& queue = live_queue();
         if (kind == AnnouncementKind::progress) {
-            std::erase_if(queue.waiting,
-                          [](const PendingMessage& waiting) { return waiting.kind == AnnouncementKind::progress; });
+            std::erase_if(queue.waiting, [](const PendingMessage& waiting) {
+                return waiting.kind == AnnouncementKind::progress;
+            });
         }
         queue.waiting.push_back(PendingMessage{text, kind, std::move(still_current)});
         schedule_live_region(USER_TIMER_MINIMUM);
