@@ -22,6 +22,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" -j"$JOBS" --target tarnwick
 program="$build/src/Tarnwick.exe"
 windows_log "built $program"
+# UI Automation's notification functions are loaded at run time: imported, the
+# program would not start where they are missing (Wine 8, Windows before 10 1709).
+if x86_64-w64-mingw32-objdump -p "$program" | grep -qi "uiautomationcore"; then
+  windows_log "$program imports uiautomationcore.dll; it must load those functions with GetProcAddress"
+  exit 1
+fi
 
 if $run_test; then
   wine="$(wine_command)" || { windows_log "Wine is not installed"; exit 1; }

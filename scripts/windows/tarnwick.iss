@@ -57,7 +57,10 @@ Source: "{#SourceDir}\UserGuide.html"; DestDir: "{app}"; Flags: ignoreversion
 Source: "{#SourceDir}\nvdaControllerClient.dll"; DestDir: "{app}"; Flags: ignoreversion skipifsourcedoesntexist
 
 [Icons]
-Name: "{group}\Tarnwick"; Filename: "{app}\Tarnwick.exe"; Check: not IsPortable
+; The application's user model ID: the notifications the program shows from
+; the background (notification-area balloons, which Windows 10 and later
+; present as toasts) are filed under Tarnwick.
+Name: "{group}\Tarnwick"; Filename: "{app}\Tarnwick.exe"; AppUserModelID: "Tarnwick.Tarnwick"; Check: not IsPortable
 Name: "{group}\Tarnwick User Guide"; Filename: "{app}\UserGuide.html"; Check: not IsPortable
 
 [Run]

@@ -1,6 +1,7 @@
 #include "dialogs/options_dialog.h"
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -10,8 +11,11 @@
 #include <string>
 
 #include "base/text_trim.h"
+#include "platform/announcement_paths.h"
+#include "settings/announcement_mode.h"
 #include "settings/api_key_store.h"
 #include "settings/preferences.h"
+#include "ui/labeled_choice.h"
 #include "ui/naming.h"
 #include "ui/section_host.h"
 #include "ui/session.h"
@@ -22,6 +26,14 @@ namespace tarnwick {
 namespace {
 
 constexpr const char* KEY_HINT = "A key is saved securely";
+
+int mode_index(AnnouncementMode mode) {
+    const auto& modes = announcement_modes();
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        if (modes[i] == mode) return static_cast<int>(i);
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -52,6 +64,14 @@ OptionsDialog::OptionsDialog(SectionHost& owner)
     choose_folder_button =
         name(new wxButton(panel, wxID_ANY, "Choose outputs folder"), "Choose outputs folder");
     layout->Add(choose_folder_button, 0, wxALL, 5);
+
+    if (platform::announcement_paths_offered()) {
+        std::vector<std::string> labels;
+        for (AnnouncementMode mode : announcement_modes()) labels.push_back(announcement_mode_label(mode));
+        announcements_choice = labeled_choice(panel, layout, "Screen reader announcements", labels);
+        announcements_choice->SetSelection(mode_index(load_announcement_mode()));
+        announcements_choice->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { on_announcements_chosen(); });
+    }
 
     layout->AddStretchSpacer();
     auto* buttons = new wxStdDialogButtonSizer;
@@ -134,6 +154,20 @@ void OptionsDialog::on_choose_output_folder() {
     folder_field->ChangeValue(wx(folder->string()));
     owner_.set_status("Outputs folder saved as " + folder->string() + ".");
     choose_folder_button->SetFocus();
+}
+
+void OptionsDialog::on_announcements_chosen() {
+    const AnnouncementMode chosen = announcement_modes()[selected_index(announcements_choice)];
+    try {
+        save_announcement_mode(chosen);
+    } catch (const std::exception& error) {
+        owner_.prompts().message_box(
+            this, std::string("Could not save the screen reader announcements setting: ") + error.what(),
+            "Options not saved", Prompts::Style::error);
+        // The choice shows what is in force: the stored one.
+        announcements_choice->SetSelection(mode_index(load_announcement_mode()));
+        announcements_choice->SetFocus();
+    }
 }
 
 }  // namespace tarnwick

@@ -115,7 +115,7 @@ void UpdateProgressDialog::poll() {
         message_->Wrap(UPDATE_WRAP_WIDTH);
         reliable_name(message_, "Update progress: " + *entry);
         Layout();
-        notify(message_, *entry);
+        notify(message_, *entry, AnnouncementKind::progress);
     }
 }
 

@@ -37,6 +37,7 @@ const std::map<std::string, std::string>& brief_help_table() {
          "Creates a new multitrack preset in your Auphonic account from your custom choices."},
         {"Save current settings as singletrack preset",
          "Creates a new preset in your Auphonic account from your custom choices."},
+        {"Screen reader announcements", "How Windows screen readers are told about new messages."},
         {"Select a preset", "The saved Auphonic settings that this production uses."},
         {"Start multitrack production", "Combines every listed track into one processed programme."},
         {"Tracks", "The tracks that play together as one programme."},

@@ -56,6 +56,12 @@ const std::map<std::string, std::string>& control_help_table() {
          "Shows the folder where finished files are downloaded automatically. You cannot type here. Choose "
          "outputs folder selects another folder, and Open outputs folder in the main window lets you browse "
          "the finished files. Changing the folder does not move files that were already downloaded."},
+        {"Screen reader announcements",
+         "How Windows screen readers hear a status, a progress step or a result while the focus stays where "
+         "it is. Automatic suits NVDA, JAWS and Narrator: the screen reader's own connection when Tarnwick "
+         "finds one, else a UI Automation notification, else a live region. UI Automation notifications and "
+         "Live region use only that way; Both uses the two together, so a screen reader that follows both "
+         "may say a message twice. Change it only if messages are missed or repeated. Saved at once."},
         {"Selected singletrack file name",
          "Shows the recording chosen for the next singletrack production. You cannot type here; Browse for "
          "singletrack audio or video file replaces it. Choosing a file uploads nothing and changes nothing. "

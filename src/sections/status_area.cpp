@@ -85,7 +85,8 @@ void StatusArea::set_status(const std::string& message, bool focus, bool announc
     status_->Wrap(STATUS_WRAP_WIDTH);
     reliable_name(status_, "Status summary: " + message);
     parent_->Layout();
-    if (announce) notify(status_, message);
+    // A status that takes the focus asks for attention: a failure, mostly.
+    if (announce) notify(status_, message, focus ? AnnouncementKind::failure : AnnouncementKind::outcome);
     // A modal window keeps the focus; moving it into the blocked main window
     // would leave the screen reader in a window the keyboard cannot reach.
     if (focus && !modal_dialog_open()) open_status_->SetFocus();

@@ -147,7 +147,7 @@ void ProgressDialog::take_first_message() {
     reliable_name(message_, "Progress update: " + *opened_with_);
     // Announced now, it is presented as the window appears and heard before
     // the window's name and its button.
-    notify(message_, *opened_with_);
+    notify(message_, *opened_with_, AnnouncementKind::progress);
 }
 
 void ProgressDialog::show_message(const std::string& message) {
@@ -163,7 +163,7 @@ void ProgressDialog::show_message(const std::string& message) {
     Layout();
     // Heard even when the window has closed by its turn: the last events of
     // a run (a batch's last files finishing) come just before its end.
-    notify(message_, message);
+    notify(message_, message, AnnouncementKind::progress);
 }
 
 void ProgressDialog::on_cancel() {
