@@ -101,9 +101,6 @@ int run_and_report(Context& context, const BatchRequest& request, const fs::path
 
 int batch(Context& context, const std::vector<std::string>& files, const ProductionOptions& options,
           bool replace_interrupted) {
-    if (!options.title.empty())
-        throw CommandError(EXIT_USAGE,
-                           "A batch titles each production after its file; --title is for produce.");
     const std::shared_ptr<Journal> journal = context.journal();
     if (const std::size_t left = journal->batch_files_to_send().size(); left > 0 && !replace_interrupted)
         throw CommandError(EXIT_USAGE,
