@@ -20,6 +20,7 @@ FLOORS = [
     ("choices", ["choices", "excerpts"]),
     ("record texts", ["record_texts"]),
     ("runs", ["runs", "updates"]),
+    ("command line", ["cli"]),
     ("ui", ["ui"]),
     ("feature windows", ["dialogs", "reports", "audition"]),
     ("sections", ["sections"]),
@@ -28,7 +29,10 @@ FLOORS = [
 # Floors below the ui floor never see the toolkit. The platform floor keeps
 # its window facilities in files of their own, so it is checked by the link
 # (tarnwick_platform never links the toolkit), not here.
-WINDOW_FREE = {"base", "service", "settings", "help", "choices", "record texts", "runs"}
+WINDOW_FREE = {"base", "service", "settings", "help", "choices", "record texts", "runs", "command line"}
+# The command-line program is a top floor beside the window floors: it sees
+# the window-free floors only, and nothing includes it.
+TOP_ONLY = {"command line"}
 TOOLKIT_HEADER = re.compile(r'#\s*include\s*<(wx|gtk|gdk|atk)/')
 PROJECT_INCLUDE = re.compile(r'#\s*include\s*"([^"/]+)/([^"]+)"')
 # The operating systems' implementations are reached only through the
@@ -61,6 +65,8 @@ def problems(root: pathlib.Path):
                 yield f"{relative}:{number}: {target} is in no floor's folder"
                 continue
             level, floor = LEVEL[folder]
+            if floor in TOP_ONLY and floor != own_floor:
+                yield f"{relative}:{number}: {target} is on the {floor} floor, which nothing else includes"
             if level > own_level:
                 yield (f"{relative}:{number}: {target} is on the {floor} floor, "
                        f"above this file's {own_floor} floor")

@@ -7,7 +7,7 @@ BUILD_PACKAGES=(
   build-essential cmake pkg-config ninja-build
   libwxgtk3.2-dev libgtk-3-dev libatk1.0-dev
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libsecret-1-dev
-  libsndfile1-dev libpulse-dev
+  libsndfile1-dev libpulse-dev libcli11-dev
   ca-certificates xdg-utils
 )
 TEST_PACKAGES=(

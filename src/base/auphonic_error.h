@@ -21,4 +21,12 @@ public:
     using AuphonicError::AuphonicError;
 };
 
+// An AuphonicError after which the same key will keep failing: the service
+// refused the API key (HTTP 401 or 403). The message is the same as for any
+// other refusal of that request.
+class KeyRefused : public AuphonicError {
+public:
+    using AuphonicError::AuphonicError;
+};
+
 }  // namespace tarnwick

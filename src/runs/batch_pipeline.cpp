@@ -418,8 +418,8 @@ private:
         }
         for (const WatchedProduction& production : watched) {
             try {
-                statuses_.stop(production.uuid);
-                if (options_.journal) options_.journal->forget(production.uuid);
+                if (options_.stop_on_cancel) statuses_.stop(production.uuid);
+                if (options_.journal && options_.stop_on_cancel) options_.journal->forget(production.uuid);
             } catch (const std::exception& error) {
                 record_failure(production.index, error);
             }
@@ -465,7 +465,7 @@ BatchResult run_batch(AuphonicClient& uploads, AuphonicClient& statuses, const B
     BatchResult result =
         BatchPipeline(uploads, statuses, request, cancel, announcer, output_folder, options).run();
     // The user stopped it: nothing is left to continue.
-    if (result.cancelled && options.journal) options.journal->end_batch();
+    if (result.cancelled && options.journal && options.stop_on_cancel) options.journal->end_batch();
     announcer.finish();
     return result;
 }

@@ -52,6 +52,11 @@ struct BatchOptions {
     // The place in the journal's batch of each file of the request, for a
     // continued batch; empty when they are the same.
     std::vector<std::size_t> batch_files;
+    // False: a cancel sends no stop request; the productions already
+    // processing go on at the service and stay in the journal with the batch,
+    // so a later check fetches their outputs and a continued run sends the
+    // files not sent (the command-line program's Ctrl+C).
+    bool stop_on_cancel = true;
 };
 
 // Runs every file of `request` as its own production, titled after its file

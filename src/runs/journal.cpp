@@ -170,6 +170,7 @@ Journal::Journal(std::filesystem::path file) : file_(std::move(file)) {
             if (auto entry = entry_from(item)) entries_.push_back(std::move(*entry));
         }
     }
+    for (const JournalEntry& entry : entries_) held_.insert(entry.uuid);
     if (const auto found = value.find("batch"); found != value.end()) batch_ = batch_from(*found);
 }
 
@@ -193,6 +194,8 @@ void Journal::record(const JournalEntry& entry) {
         }
     }
     if (!replaced) entries_.push_back(entry);
+    held_.insert(entry.uuid);
+    own_.insert(entry.uuid);
     save_locked();
 }
 
@@ -233,6 +236,7 @@ void Journal::begin_batch(const JournalBatch& batch) {
     for (JournalEntry& entry : entries_) entry.batch_file.reset();
     batch_ = batch;
     batch_->results.resize(batch_->files.size());
+    batch_changed_ = true;
     save_locked();
 }
 
@@ -243,6 +247,7 @@ void Journal::finish_batch_file(std::size_t index, const JournalFileResult& resu
 
 void Journal::finish_batch_file_locked(std::size_t index, const JournalFileResult& result) {
     if (batch_ && index < batch_->results.size()) {
+        batch_changed_ = true;
         batch_->results[index] = result;
         if (batch_->remaining().empty()) batch_.reset();
     }
@@ -253,6 +258,7 @@ void Journal::end_batch() {
     std::lock_guard lock(mutex_);
     if (!batch_) return;
     for (JournalEntry& entry : entries_) entry.batch_file.reset();
+    batch_changed_ = true;
     batch_.reset();
     save_locked();
 }
@@ -276,9 +282,35 @@ std::string Journal::last_save_error() const {
 }
 
 void Journal::save_locked() {
+    // The window program and tarnwick-cli may both hold the journal: what the
+    // other added since this one read the file is kept, and so is its batch
+    // while this one has not changed the batch it read.
+    json on_disk;
+    if (std::ifstream in{file_, std::ios::binary}) on_disk = json::parse(in, nullptr, false);
     json productions = json::array();
-    for (const JournalEntry& entry : entries_) productions.push_back(entry_json(entry));
-    json value = {{"version", JOURNAL_VERSION}, {"productions", productions}};
+    if (on_disk.is_object()) {
+        std::set<std::string> listed;
+        if (const auto found = on_disk.find("productions"); found != on_disk.end() && found->is_array()) {
+            for (const json& item : *found) {
+                const auto entry = entry_from(item);
+                if (!entry) continue;
+                listed.insert(entry->uuid);
+                if (!held_.contains(entry->uuid)) productions.push_back(item);
+            }
+        }
+        // One this object only read that the other has finished with.
+        std::erase_if(entries_, [&](const JournalEntry& entry) {
+            return !own_.contains(entry.uuid) && !listed.contains(entry.uuid);
+        });
+        if (!batch_changed_) {
+            const auto found = on_disk.find("batch");
+            batch_ = found != on_disk.end() ? batch_from(*found) : std::nullopt;
+        }
+    }
+    json written = json::array();
+    for (const JournalEntry& entry : entries_) written.push_back(entry_json(entry));
+    for (json& item : productions) written.push_back(std::move(item));
+    json value = {{"version", JOURNAL_VERSION}, {"productions", written}};
     if (batch_) value["batch"] = batch_json(*batch_);
     try {
         create_private_folders(file_.parent_path());

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,12 @@ private:
     mutable std::mutex mutex_;
     std::vector<JournalEntry> entries_;
     std::optional<JournalBatch> batch_;
+    // Every production this object has held: entries of the file that are
+    // not among them were written by another program meanwhile.
+    std::set<std::string> held_;
+    // The productions this object recorded itself.
+    std::set<std::string> own_;
+    bool batch_changed_ = false;
     std::string save_error_;
 };
 

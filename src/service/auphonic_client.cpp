@@ -175,6 +175,7 @@ json AuphonicClient::read_reply(const std::string& path, long status, const std:
         const std::string message =
             "Auphonic rejected the request at " + path + ": " + error_text(reply, reason);
         if (server_error) throw ServiceUnavailable(message);
+        if (status == 401 || status == 403) throw KeyRefused(message);
         throw AuphonicError(message);
     }
     const auto data = reply.find("data");

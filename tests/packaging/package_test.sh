@@ -61,6 +61,9 @@ contents=$(dpkg-deb --contents "$deb")
 echo "$contents"
 for entry in \
   '-rwxr-xr-x root/root .* ./usr/bin/tarnwick$' \
+  '-rwxr-xr-x root/root .* ./usr/bin/tarnwick-cli$' \
+  ' ./usr/share/man/man1/tarnwick-cli.1.gz$' \
+  ' ./usr/share/bash-completion/completions/tarnwick-cli$' \
   ' ./usr/share/doc/tarnwick/UserGuide.html$' \
   ' ./usr/share/doc/tarnwick/copyright$' \
   ' ./usr/share/doc/tarnwick/changelog.gz$' \
@@ -79,6 +82,21 @@ step "stripped, with its version record"
 sections=$(readelf -S -W "$root/usr/bin/tarnwick")
 grep -q ' \.tarnwick_version ' <<<"$sections" || fail "stripping removed the version record"
 if grep -q -e ' \.symtab ' -e ' \.debug_' <<<"$sections"; then fail "the program is not stripped"; fi
+
+step "tarnwick-cli: stripped, without the toolkit, its help, manual page and completion"
+cli="$root/usr/bin/tarnwick-cli"
+if readelf -S -W "$cli" | grep -q -e ' \.symtab ' -e ' \.debug_'; then fail "tarnwick-cli is not stripped"; fi
+if readelf -d "$cli" | grep -q -i -e 'wx_' -e 'gtk'; then fail "tarnwick-cli links the toolkit"; fi
+help=$(env HOME="$runs/cli-home" "$cli" produce --help) || fail "tarnwick-cli produce --help failed"
+grep -q '^Usage: tarnwick-cli produce' <<<"$help" || fail "tarnwick-cli produce --help: $help"
+code=0
+env HOME="$runs/cli-home" "$cli" produce >/dev/null 2>&1 || code=$?
+[[ "$code" == 2 ]] || fail "tarnwick-cli produce without a file returned $code, not 2"
+zcat "$root/usr/share/man/man1/tarnwick-cli.1.gz" | grep -q '^\.SH EXIT STATUS' || fail "the manual page lacks its exit codes"
+completion=$(bash -c 'source "$1"; COMP_WORDS=(tarnwick-cli pro); COMP_CWORD=1; _tarnwick_cli; echo "${COMPREPLY[*]}"' \
+  sh "$root/usr/share/bash-completion/completions/tarnwick-cli")
+[[ "$completion" == "produce" ]] || fail "completion of 'tarnwick-cli pro' gave '$completion'"
+echo "tarnwick-cli: help, exit code 2, manual page and completion as expected"
 
 step "appstreamcli validate --no-net"
 metainfo="$root/usr/share/metainfo/com.auphonic.tarnwick.metainfo.xml"

@@ -98,6 +98,32 @@ TEST_F(JournalTest, WhatIsFinishedWithLeaves) {
         EXPECT_TRUE(written["productions"][0].contains(member)) << member;
 }
 
+// The window program and tarnwick-cli at once, each with its own journal
+// object on the same file: neither's save drops what the other added or
+// brings back what the other finished with, and a batch is the one the
+// program that last changed it wrote.
+TEST_F(JournalTest, TwoProgramsAtOnceKeepEachOthersProductions) {
+    Journal window(file);
+    window.record(entry("w1"));
+    Journal cli(file);
+    cli.record(entry("c1"));
+    cli.begin_batch(three_files());
+    window.record(entry("w2"));
+    window.forget("w1");
+    cli.forget("c1");
+    cli.record(entry("c2"));
+
+    const Journal read(file);
+    EXPECT_EQ(read.entries(), (std::vector<JournalEntry>{entry("c2"), entry("w2")}));
+    ASSERT_TRUE(read.batch().has_value()) << "the window's saves keep the batch it never changed";
+    EXPECT_EQ(read.batch()->files, three_files().files);
+    EXPECT_TRUE(window.batch().has_value());
+
+    cli.end_batch();
+    window.record(entry("w3"));
+    EXPECT_FALSE(Journal(file).batch().has_value());
+}
+
 // A batch's productions carry their file: settling one finishes the file in
 // the same save, and a file still at the service is not sent again.
 TEST_F(JournalTest, SettlingABatchProductionFinishesItsFileAndFilesInFlightAreNotSentAgain) {
