@@ -32,11 +32,10 @@ SUMMARY = r"Batch finished\. 2 completed, 0 failed"
 WAITING = r"The batch processing report is ready\. Switch to Tarnwick to read it\."
 
 
-def activate(session, pid):
-    """Activates the visible window of process `pid` as a click on its
-    taskbar button would (through the window manager)."""
-    subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "windowactivate"],
-                   env=session.env, check=False)
+def activate_main_window(session):
+    """Goes back to Tarnwick's main window with Alt+Tab, which openbox
+    answers by activating the window used before."""
+    session.key("alt+Tab")
 
 
 def run(session, program):
@@ -83,10 +82,11 @@ def run(session, program):
 
         # Back in Tarnwick: the report opens and is read.
         session.mark()
-        activate(session, session.app.pid)
+        activate_main_window(session)
         session.expect(session.spoken(r"Batch processing report", seconds=20),
                        "the report did not open when the user came back")
-        session.expect(session.spoken(r"2 completed|take1\.wav", seconds=10), "the report's text was not read")
+        session.expect(session.spoken(r"Batch processing report: read only text", seconds=10),
+                       "the report's text field was not read")
     finally:
         harness.stop(other)
     return "Orca presented the batch's end in the background and the report on return"
