@@ -30,6 +30,7 @@
 #include "ui/focus_return.h"
 #include "ui/naming.h"
 #include "ui/reading_dialog.h"
+#include "ui/window_gate.h"
 #include "ui/wx_prompts.h"
 #include "ui/wx_text.h"
 #include "updates/about_text.h"
@@ -67,6 +68,24 @@ MainFrame::MainFrame(bool auto_start, std::unique_ptr<Prompts> prompts)
     build_contents();
     Centre();
 
+    // A window of ours waits while the user works in another program.
+    set_waiting_reporter(
+        [this](const std::string& note) {
+            if (status_before_waiting_.empty()) status_before_waiting_ = status_message();
+            // Until the user comes back, not only for a few seconds.
+            RequestUserAttention(wxUSER_ATTENTION_ERROR);
+            set_status(note);
+        },
+        [this] {
+            if (!status_before_waiting_.empty()) set_status(status_before_waiting_, false, false);
+            status_before_waiting_.clear();
+        });
+    Bind(wxEVT_CLOSE_WINDOW, &MainFrame::on_close, this);
+    const int close_again = wxWindow::NewControlId();
+    close_again_.SetOwner(this, close_again);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { Close(); }, close_again);
+
     if (auto_start) {
         // Copies that a killed save left behind; the files themselves are whole.
         const std::filesystem::path& data_folder = data_locations().data_folder;
@@ -89,7 +108,20 @@ MainFrame::MainFrame(bool auto_start, std::unique_ptr<Prompts> prompts)
     }
 }
 
-MainFrame::~MainFrame() = default;
+MainFrame::~MainFrame() {
+    set_waiting_reporter({});
+}
+
+void MainFrame::on_close(wxCloseEvent& event) {
+    if (!window_waiting() || !event.CanVeto()) {
+        event.Skip();
+        return;
+    }
+    event.Veto();
+    stop_waiting();
+    // Tried again once the waiting window's caller has gone back.
+    close_again_.StartOnce(100);
+}
 
 void MainFrame::on_check_unfinished() {
     unfinished_.run();

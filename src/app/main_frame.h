@@ -1,6 +1,7 @@
 #pragma once
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include <any>
@@ -121,6 +122,9 @@ private:
     void on_child_focus(wxChildFocusEvent& event);
     // The sections show what the check left of an interrupted batch.
     void after_unfinished_check();
+    // While a window waits for the user to come back, closing dismisses it
+    // first (asking nothing on the user's behalf) and closes once it has gone.
+    void on_close(wxCloseEvent& event);
 
     // Counts declined questions for the Command Centre.
     std::unique_ptr<AnswerWatch> prompts_;
@@ -139,6 +143,9 @@ private:
     // The last control focused inside the notebook, and the page then shown.
     wxWeakRef<wxWindow> outputs_return_control_;
     std::optional<int> outputs_return_page_;
+    // The status a waiting window's note stood in for.
+    std::string status_before_waiting_;
+    wxTimer close_again_;
 };
 
 }  // namespace tarnwick

@@ -9,6 +9,7 @@
 #include "runs/recovery.h"
 #include "ui/section_host.h"
 #include "ui/session.h"
+#include "ui/window_gate.h"
 
 namespace tarnwick {
 
@@ -65,6 +66,9 @@ void UnfinishedCheck::run() {
         const bool remove = host_.prompts().message_box(
                                 &host_.window(), unstarted_question(result.unstarted.size()),
                                 "Productions never started", Prompts::Style::yes_no) == Prompts::Answer::yes;
+        // Asked again at the next start when the program closed before the
+        // question could be seen.
+        if (!remove && program_closing()) return;
         std::vector<std::string> failures;
         if (remove) {
             const auto deleted = host_.run_short(

@@ -17,6 +17,7 @@
 #include "ui/naming.h"
 #include "ui/notify.h"
 #include "ui/prompts.h"
+#include "ui/window_hold.h"
 #include "ui/wx_text.h"
 #include "updates/offer_text.h"
 #include "updates/version_numbers.h"
@@ -53,10 +54,9 @@ UpdateProgressDialog::UpdateProgressDialog(wxWindow* parent, const std::string& 
     : wxDialog(parent, wxID_ANY, CAPTION, wxDefaultPosition, wxSize(580, 230), wxCAPTION | wxCLOSE_BOX),
       step_(std::make_shared<UpdateStep>(std::move(operation))),
       timer_(this) {
-    // A plain window like the other progress window: inside a dialog the
-    // screen reader would put the window's name before every message.
-    SetName(wxString());
-    raise_when_shown(this);
+    // A dialog like the other progress window; its messages are presented in
+    // the main window's announcement area, so none is prefixed with its name.
+    present_as_dialog(this);
     auto* panel = new wxPanel(this);
     panel->SetName(wxString());
     auto* layout = new wxBoxSizer(wxVERTICAL);
@@ -87,6 +87,16 @@ UpdateProgressDialog::~UpdateProgressDialog() {
 
 int UpdateProgressDialog::ShowModal() {
     std::thread([step = step_] { step->run(); }).detach();
+    // The window, a dialog, does not read its text as it opens.
+    notify(message_, message_->GetLabelText().utf8_string());
+    // A quick check shows no window; its messages are announced all the same.
+    bool ended = false;
+    const WindowHold hold = hold_window_back([this, &ended] { return ended = ended || show_messages(); });
+    if (ended) return wxID_OK;
+    if (hold.escaped) {
+        step_->stop();
+        return wxID_CANCEL;
+    }
     timer_.Start(POLL_MILLISECONDS);
     wxWeakRef<UpdateProgressDialog> self(this);
     CallAfter([self] {
@@ -106,17 +116,19 @@ void UpdateProgressDialog::stop() {
 
 void UpdateProgressDialog::poll() {
     if (!IsEnabled() || !IsModal()) return;
+    if (show_messages()) EndModal(wxID_OK);
+}
+
+bool UpdateProgressDialog::show_messages() {
     for (auto& entry : step_->take_messages()) {
-        if (!entry) {
-            EndModal(wxID_OK);
-            return;
-        }
+        if (!entry) return true;
         message_->SetLabelText(wx(*entry));
         message_->Wrap(UPDATE_WRAP_WIDTH);
         reliable_name(message_, "Update progress: " + *entry);
         Layout();
         notify(message_, *entry, AnnouncementKind::progress);
     }
+    return false;
 }
 
 UpdateOfferDialog::UpdateOfferDialog(wxWindow* parent, const Release& release, bool reinstall,

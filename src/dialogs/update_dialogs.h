@@ -32,9 +32,10 @@ public:
     UpdateProgressDialog(wxWindow* parent, const std::string& first_message, UpdateStep::Operation operation);
     ~UpdateProgressDialog() override;
 
-    // Starts the worker and the timer, runs the modal loop and stops the
-    // timer however it ends. wxID_OK once the step has ended (with a result
-    // or a failure), wxID_CANCEL when the user cancelled.
+    // Starts the worker; once it has gone on for a moment (hold_window_back)
+    // starts the timer, runs the modal loop and stops the timer however it
+    // ends. wxID_OK once the step has ended (with a result or a failure),
+    // wxID_CANCEL when the user cancelled.
     int ShowModal() override;
 
     // Cancel button, Escape and the close box.
@@ -48,6 +49,9 @@ public:
     wxButton* cancel_button() const { return cancel_; }
 
 private:
+    // Shows and announces the waiting messages; true once the end mark came.
+    bool show_messages();
+
     std::shared_ptr<UpdateStep> step_;
     wxStaticText* message_ = nullptr;
     wxButton* cancel_ = nullptr;

@@ -28,6 +28,7 @@
 #include "platform/accessible_annotation.h"
 #include "platform/window_role.h"
 #include "ui/control_annotations.h"
+#include "ui/window_gate.h"
 #include "ui/wx_text.h"
 
 namespace tarnwick {
@@ -256,7 +257,8 @@ std::vector<long> selected_indices(wxWindow* list_control) {
 void raise_when_shown(wxWindow* window) {
     window->Bind(wxEVT_SHOW, [window](wxShowEvent& event) {
         event.Skip();
-        if (event.IsShown()) window->Raise();
+        // Never in front of the program the user works in.
+        if (event.IsShown() && !another_program_active()) window->Raise();
     });
 }
 

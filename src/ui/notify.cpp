@@ -3,6 +3,8 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include <algorithm>
+
 #include "base/text_trim.h"
 #include "help/announce_status.h"
 #include "help/announcement_route.h"
@@ -12,6 +14,22 @@
 
 namespace tarnwick {
 
+namespace {
+
+// Orca's default rate says about fifteen characters a second; the role word
+// it puts before a notification takes about as long as a short word.
+constexpr std::chrono::milliseconds PER_CHARACTER{65};
+constexpr std::chrono::milliseconds PER_MESSAGE{700};
+
+std::chrono::steady_clock::time_point said_by;
+
+void count_speech(const std::string& message) {
+    const auto now = std::chrono::steady_clock::now();
+    said_by = std::max(said_by, now) + PER_MESSAGE + PER_CHARACTER * static_cast<long>(message.size());
+}
+
+}  // namespace
+
 void notify(wxWindow* control, const std::string& message, AnnouncementKind kind) {
     std::string text;
     try {
@@ -20,6 +38,7 @@ void notify(wxWindow* control, const std::string& message, AnnouncementKind kind
         return;
     }
     if (text.empty()) return;
+    count_speech(text);
     // The control may be gone by the time a slow speech platform returns.
     wxWeakRef<wxWindow> target(control);
     const AnnouncementMode mode =
@@ -40,6 +59,10 @@ void notify(wxWindow* control, const std::string& message, std::function<bool()>
             AnnouncementKind kind) {
     const platform::AnnouncementCondition condition(std::move(still_current));
     notify(control, message, kind);
+}
+
+std::chrono::steady_clock::time_point announcements_said_by() {
+    return said_by;
 }
 
 }  // namespace tarnwick

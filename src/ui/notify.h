@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -24,5 +25,9 @@ void notify(wxWindow* control, const std::string& message, AnnouncementKind kind
 // wait for its turn and `still_current` then says false, it is dropped.
 void notify(wxWindow* control, const std::string& message, std::function<bool()> still_current,
             AnnouncementKind kind = AnnouncementKind::outcome);
+
+// When the screen reader has likely finished saying what notify was given so
+// far, at a usual speaking rate: a window that opens before cuts it off.
+std::chrono::steady_clock::time_point announcements_said_by();
 
 }  // namespace tarnwick

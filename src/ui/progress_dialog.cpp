@@ -8,12 +8,12 @@
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
-#include <chrono>
 #include <thread>
 
 #include "platform/focusable_text.h"
 #include "ui/naming.h"
 #include "ui/notify.h"
+#include "ui/window_hold.h"
 #include "ui/wx_text.h"
 
 namespace tarnwick {
@@ -22,8 +22,6 @@ namespace {
 
 constexpr int PROGRESS_WRAP_WIDTH = 520;
 constexpr int PULSE_MILLISECONDS = 250;
-// How long the window waits for the worker's first message before it opens.
-constexpr std::chrono::milliseconds FIRST_MESSAGE_WAIT{250};
 const char* const CANCEL_MESSAGE =
     "Cancellation requested. Waiting for the current network step to finish safely.";
 
@@ -72,14 +70,7 @@ int ProgressDialog::run() {
     wxWeakRef<ProgressDialog> self(this);
     std::shared_ptr<State> state = state_;
     Worker worker = worker_;
-    ProgressUpdate update = [self, state](const std::string& message) {
-        {
-            const std::lock_guard lock(state->first_mutex);
-            if (!state->window_shown && !state->first_message) {
-                state->first_message = message;
-                state->first_sent.notify_all();
-            }
-        }
+    ProgressUpdate update = [self](const std::string& message) {
         wxTheApp->CallAfter([self, message] {
             if (self) self->show_message(message);
         });
@@ -99,10 +90,16 @@ int ProgressDialog::run() {
         });
     }).detach();
 
-    take_first_message();
+    const WindowHold hold = hold_window_back([this] { return ended_; });
+    if (!hold.open || ended_) return cancel_requested() ? wxID_CANCEL : wxID_OK;
     pulse_timer_.Start(PULSE_MILLISECONDS);
-    CallAfter([self] {
-        if (self && self->cancel_->IsEnabled()) self->cancel_->SetFocus();
+    CallAfter([self, escaped = hold.escaped] {
+        if (!self) return;
+        if (escaped) {
+            self->on_cancel();
+        } else if (self->cancel_->IsEnabled()) {
+            self->cancel_->SetFocus();
+        }
     });
     return ShowModal();
 }
@@ -133,30 +130,7 @@ void ProgressDialog::show_overview(const std::string& text) {
     overview_->GetParent()->Layout();
 }
 
-void ProgressDialog::take_first_message() {
-    std::unique_lock lock(state_->first_mutex);
-    // Bounded: a worker that says nothing at once leaves the window as it is.
-    state_->first_sent.wait_for(lock, FIRST_MESSAGE_WAIT,
-                                [this] { return state_->first_message.has_value(); });
-    state_->window_shown = true;
-    if (!state_->first_message) return;
-    opened_with_ = state_->first_message;
-    lock.unlock();
-    message_->SetLabelText(wx(*opened_with_));
-    message_->Wrap(PROGRESS_WRAP_WIDTH);
-    reliable_name(message_, "Progress update: " + *opened_with_);
-    // Announced now, it is presented as the window appears and heard before
-    // the window's name and its button.
-    notify(message_, *opened_with_, AnnouncementKind::progress);
-}
-
 void ProgressDialog::show_message(const std::string& message) {
-    if (opened_with_ && *opened_with_ == message) {
-        // Read with the window as its text; its queued copy is not repeated.
-        opened_with_.reset();
-        return;
-    }
-    opened_with_.reset();
     message_->SetLabelText(wx(message));
     message_->Wrap(PROGRESS_WRAP_WIDTH);
     reliable_name(message_, "Progress update: " + message);
@@ -184,7 +158,9 @@ void ProgressDialog::on_close(wxCloseEvent& event) {
 
 void ProgressDialog::finish() {
     pulse_timer_.Stop();
-    EndModal(cancel_requested() ? wxID_CANCEL : wxID_OK);
+    ended_ = true;
+    // Work that ended before its window was due leaves the hold by itself.
+    if (IsModal()) EndModal(cancel_requested() ? wxID_CANCEL : wxID_OK);
 }
 
 ProgressOutcome run_with_progress(wxWindow* parent, const std::string& title, Worker worker) {

@@ -29,14 +29,17 @@ using Worker = std::function<std::any(const CancelFlag&, const ProgressUpdate&)>
 
 // A modal dialog in front of the window that started a network operation:
 // shows and announces each progress message, offers Cancel, refuses to close
-// while the worker runs. Created, run once and destroyed on the GUI thread.
+// while the worker runs. It opens only once the work has gone on for a
+// moment (hold_window_back); until then its messages are announced all the
+// same. Created, run once and destroyed on the GUI thread.
 class ProgressDialog : public wxDialog {
 public:
     ProgressDialog(wxWindow* parent, const std::string& title, Worker worker);
     ~ProgressDialog() override;
 
-    // Starts the worker and shows the dialog modally until it has ended.
-    // Returns wxID_OK, or wxID_CANCEL when cancellation was requested.
+    // Starts the worker and, when it goes on for a moment, shows the dialog
+    // modally until it has ended. Returns wxID_OK, or wxID_CANCEL when
+    // cancellation was requested.
     int run();
 
     // Queues a message for display; any thread.
@@ -60,18 +63,10 @@ private:
         CancelFlag cancel_event;
         std::any result;
         std::exception_ptr error;
-        // The worker's first message while the window is not shown yet.
-        std::mutex first_mutex;
-        std::condition_variable first_sent;
-        std::optional<std::string> first_message;
-        bool window_shown = false;
     };
 
     void show_message(const std::string& message);
     void show_overview(const std::string& text);
-    // Shows and announces the worker's first message when it comes within a
-    // moment, before the window opens, so that it is heard first.
-    void take_first_message();
     void on_cancel();
     void on_close(wxCloseEvent& event);
     void finish();
@@ -83,8 +78,8 @@ private:
     wxGauge* gauge_ = nullptr;
     wxButton* cancel_ = nullptr;
     wxTimer pulse_timer_;
-    // The message the window opened with, already heard with it.
-    std::optional<std::string> opened_with_;
+    // The worker has ended (its last message shown).
+    bool ended_ = false;
 };
 
 // How a worker run under a progress dialog ended. `result` may hold a

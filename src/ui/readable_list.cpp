@@ -66,8 +66,12 @@ void ReadableList::update_rows(const std::vector<std::string>& rows) {
     if (rows.size() != row_count()) return set_rows(rows);
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const wxString text = wx(rows[row]);
-        if (GetTextValue(static_cast<unsigned>(row), 0) != text)
-            SetTextValue(text, static_cast<unsigned>(row), 0);
+        if (GetTextValue(static_cast<unsigned>(row), 0) == text) continue;
+        SetTextValue(text, static_cast<unsigned>(row), 0);
+        // A changed value only redraws the cell on GTK; a changed row is
+        // announced to the native model, whose accessible cells then read
+        // the new text.
+        GetStore()->RowChanged(static_cast<unsigned>(row));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "base/utf8_path.h"
 #include "ui/message_box.h"
 #include "ui/naming.h"
+#include "ui/window_gate.h"
 #include "ui/wx_text.h"
 
 namespace tarnwick {
@@ -20,6 +21,7 @@ std::filesystem::path to_path(const wxString& text) {
 // The toolkit's choosers, brought to the front when shown like our own
 // dialogs, so that the screen reader presents them.
 int show_chooser(wxDialog& chooser) {
+    if (!wait_for_user(waiting_window_note(chooser.GetTitle().utf8_string()))) return wxID_CANCEL;
     raise_when_shown(&chooser);
     const int result = chooser.ShowModal();
     // Without a window manager nothing makes the window the chooser came from
@@ -68,8 +70,12 @@ Prompts::Answer WxPrompts::message_box(wxWindow* parent, const std::string& mess
             icon = Icon::question;
             break;
     }
+    const bool question = buttons != Buttons::ok;
+    // Not opened in front of another program's window; a program that
+    // closes meanwhile dismisses it, so nothing asked is answered for the user.
+    const bool turn = wait_for_user(question ? waiting_question_note(caption) : waiting_window_note(caption));
     MessageBox box(parent, message, caption, buttons, icon);
-    switch (box.ShowModal()) {
+    switch (turn ? box.ShowModal() : MessageBox::dismiss_id(buttons)) {
         case wxID_YES:
             return Answer::yes;
         case wxID_NO:
@@ -127,6 +133,7 @@ std::optional<std::filesystem::path> WxPrompts::choose_folder(wxWindow* parent, 
 }
 
 int WxPrompts::show_modal(wxDialog& dialog) {
+    if (!wait_for_user(waiting_window_note(dialog.GetTitle().utf8_string()))) return wxID_CANCEL;
     return dialog.ShowModal();
 }
 

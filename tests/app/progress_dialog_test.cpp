@@ -7,7 +7,9 @@
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -61,15 +63,31 @@ ProgressDialog* open_progress_dialog() {
     return nullptr;
 }
 
-// Presses Cancel the way a click does, from the GUI thread.
+// Presses Cancel the way a click does, from the GUI thread; before the
+// window has opened, Escape, which the held-back window takes.
 void press_cancel() {
     wxTheApp->CallAfter([] {
-        ProgressDialog* dialog = open_progress_dialog();
-        ASSERT_NE(dialog, nullptr);
-        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-        click.SetEventObject(dialog->cancel_button());
-        dialog->cancel_button()->ProcessWindowEvent(click);
+        if (ProgressDialog* dialog = open_progress_dialog()) {
+            wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+            click.SetEventObject(dialog->cancel_button());
+            dialog->cancel_button()->ProcessWindowEvent(click);
+            return;
+        }
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        wxTheApp->GetTopWindow()->ProcessWindowEvent(escape);
     });
+}
+
+// From the worker's thread: waits until the window has opened, which it does
+// only once the work has gone on for a moment.
+bool await_window() {
+    auto open = std::make_shared<std::atomic<bool>>(false);
+    for (int look = 0; look < 200 && !*open; ++look) {
+        wxTheApp->CallAfter([open] { *open = open_progress_dialog() != nullptr; });
+        std::this_thread::sleep_for(50ms);
+    }
+    return *open;
 }
 
 const char* const CANCEL_MESSAGE =
@@ -111,6 +129,7 @@ protected:
 TEST_F(ProgressDialogTest, MessagesAreShownAndAnnouncedInOrderBeforeTheDialogCloses) {
     std::string last_label;
     auto result = frame->run_short("Loading presets", [&](const CancelFlag&, const ProgressUpdate& update) {
+        EXPECT_TRUE(await_window());
         update("One.");
         update("Two.");
         update("Three.");
@@ -133,6 +152,7 @@ TEST_F(ProgressDialogTest, TheOverviewLineShowsTheLatestTextWithoutAnnouncingIt)
     bool visible = false;
     ProgressDialog dialog(frame, "Batch processing progress",
                           [&, overview](const CancelFlag&, const ProgressUpdate& update) {
+                              EXPECT_TRUE(await_window());
                               update("Batch file 1 of 2: a.wav.");
                               (*overview)("Uploading a.wav, file 1 of 2. 0 files processing at Auphonic.");
                               (*overview)("No file is uploading. 1 file processing at Auphonic.");
@@ -212,6 +232,7 @@ TEST_F(ProgressDialogTest, ATransferEndedByCancelIsACancellation) {
 TEST_F(ProgressDialogTest, CloseRequestIsVetoedAndActsAsCancel) {
     bool still_open_after_close = false;
     auto result = frame->run_short("Loading history", [&](const CancelFlag& cancel, const ProgressUpdate&) {
+        EXPECT_TRUE(await_window());
         wxTheApp->CallAfter([] { open_progress_dialog()->Close(); });
         EXPECT_TRUE(cancel.wait_for(10s));
         // The dialog must still be there while the worker runs.

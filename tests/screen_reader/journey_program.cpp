@@ -71,6 +71,15 @@ public:
 
         if (wxGetEnv("TARNWICK_JOURNEY_INTERRUPTED_BATCH", nullptr)) plant_interrupted_batch(work);
 
+        // A recording the service keeps processing until the test writes the
+        // file "release" into the work folder.
+        wxString held;
+        if (wxGetEnv("TARNWICK_JOURNEY_HOLD", &held)) {
+            held_ = held.utf8_string();
+            release_file_ = work / "release";
+            service_->hold_processing(held_, true);
+        }
+
         auto* frame = new tarnwick::MainFrame(true);
         tarnwick::Session& session = frame->session();
         session.service_endpoint = {service_->api_base(), service_->ca_file().string()};
@@ -102,6 +111,10 @@ public:
 
 private:
     void write_new_requests() {
+        if (!held_.empty() && std::filesystem::exists(release_file_)) {
+            service_->hold_processing(held_, false);
+            held_.clear();
+        }
         const auto requests = service_->requests();
         std::ofstream log(request_log_, std::ios::app);
         for (; written_ < requests.size(); ++written_) {
@@ -113,6 +126,8 @@ private:
     std::unique_ptr<FakeAuphonic> service_;
     wxTimer request_timer_;
     std::size_t written_ = 0;
+    std::string held_;
+    std::filesystem::path release_file_;
 };
 
 }  // namespace

@@ -60,6 +60,14 @@ UpdateProgressDialog* open_progress_dialog() {
     return nullptr;
 }
 
+// The progress dialog, open or still held back (quick work opens none).
+UpdateProgressDialog* progress_dialog() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<UpdateProgressDialog*>(window)) return dialog;
+    }
+    return nullptr;
+}
+
 // Plays the user's part while a progress dialog is open: every few
 // milliseconds, `act` gets the open dialog and returns true once it has acted.
 class WhileProgressShows {
@@ -277,7 +285,8 @@ TEST_F(UpdateFlowTest, CancelAsTheDownloadFinishesLeavesNoInstaller) {
                                             const UpdateProgress& progress) {
         Download download = download_update(release, cancel, progress, server);
         finished = true;
-        cancel.wait_for(5s);
+        // The window opens only after a moment; the user cancels in it.
+        cancel.wait_for(15s);
         return std::any(download);
     };
     WhileProgressShows user([&](UpdateProgressDialog& dialog) {
@@ -302,8 +311,8 @@ TEST_F(UpdateFlowTest, MessagesAreShownAndAnnouncedInOrder) {
             // All four arrive within one timer tick.
             std::this_thread::sleep_for(250ms);
             wxTheApp->CallAfter([&] {
-                last_label = open_progress_dialog()->message_text()->GetLabel().utf8_string();
-                last_name = open_progress_dialog()->message_text()->GetName().utf8_string();
+                last_label = progress_dialog()->message_text()->GetLabel().utf8_string();
+                last_name = progress_dialog()->message_text()->GetName().utf8_string();
             });
             std::this_thread::sleep_for(250ms);
             return std::any(std::string("done"));

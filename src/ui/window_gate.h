@@ -1,0 +1,44 @@
+#pragma once
+
+// A new window of ours waits while the user works in another program: opened
+// then, the window manager would hand it the focus and the user's typing
+// would land in it. It opens when the user comes back. GUI thread only.
+
+#include <functional>
+#include <string>
+
+namespace tarnwick {
+
+// Replaces how the gate learns whether another program is active (tests
+// give a state of their own); an empty function restores the desktop's answer.
+void set_activity_probe(std::function<bool()> another_program_active);
+// Whether another program is the active one now.
+bool another_program_active();
+
+// What the main window does when a window starts waiting (ask for the
+// user's attention the desktop's way, say on the status line what waits) and
+// when the user is back and it opens. Empty functions: nothing is done.
+void set_waiting_reporter(std::function<void(const std::string& note)> waiting,
+                          std::function<void()> back = {});
+
+// Returns true at once while no other program is active. Otherwise hands
+// `note` to the reporter and runs the event loop until the user comes back;
+// false when the program began to close meanwhile, and then nothing is to
+// open. A wait begun while another waits ends first: its caller holds up the
+// earlier one's.
+bool wait_for_user(const std::string& note);
+
+// True while some caller is in wait_for_user.
+bool window_waiting();
+// The program is closing: every wait ends now with false, and so does every
+// later one.
+void stop_waiting();
+// True once stop_waiting was called: a question dismissed then was never
+// seen, so whatever it asked about is kept to be asked again.
+bool program_closing();
+
+// The status-line notes for what waits.
+std::string waiting_question_note(const std::string& caption);
+std::string waiting_window_note(const std::string& title);
+
+}  // namespace tarnwick
