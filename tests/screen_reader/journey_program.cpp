@@ -2,7 +2,9 @@
 // to the local test service: a saved key, one preset, a recording to choose,
 // short waits between status polls. Every request the service receives is
 // appended to the file named by the first argument, so the test can tell what
-// an answer to a question sent.
+// an answer to a question sent. A file "slow-presets" written into the work
+// folder, holding milliseconds, makes the service answer the next request for
+// the presets that much later.
 #include <wx/app.h>
 #include <wx/log.h>
 #include <wx/timer.h>
@@ -17,6 +19,7 @@
 #include "fakes/fake_auphonic.h"
 #include "platform/screen_reader_speech.h"
 #include "runs/journal.h"
+#include "settings/api_key_store.h"
 #include "ui/window_identity.h"
 
 namespace {
@@ -71,6 +74,16 @@ public:
 
         if (wxGetEnv("TARNWICK_JOURNEY_INTERRUPTED_BATCH", nullptr)) plant_interrupted_batch(work);
 
+        // A key saved in an earlier session: the window loads the presets
+        // itself as it starts, before it asks about unfinished productions.
+        const bool saved_key = wxGetEnv("TARNWICK_JOURNEY_SAVED_KEY", nullptr);
+        if (saved_key) tarnwick::save_api_key("journey-key");
+        wxString stall;
+        long stall_milliseconds = 0;
+        if (wxGetEnv("TARNWICK_JOURNEY_PRESETS_STALL", &stall) && stall.ToLong(&stall_milliseconds))
+            slow_presets(stall_milliseconds);
+        slow_presets_file_ = work / "slow-presets";
+
         // A recording the service keeps processing until the test writes the
         // file "release" into the work folder.
         wxString held;
@@ -89,7 +102,7 @@ public:
         session.poll_wait_step = std::chrono::milliseconds(300);
         session.api_key = "journey-key";
         // Not under the question: it comes first.
-        if (!unfinished)
+        if (!unfinished && !saved_key)
             frame->CallAfter([frame] {
                 frame->load_all_presets(tarnwick::PresetTarget::singletrack, std::nullopt, true);
             });
@@ -110,7 +123,18 @@ public:
     }
 
 private:
+    void slow_presets(long milliseconds) {
+        service_->script("GET", "presets.json",
+                         tarnwick::testing::Fault::stall(std::chrono::milliseconds(milliseconds)));
+    }
+
     void write_new_requests() {
+        if (std::filesystem::exists(slow_presets_file_)) {
+            long milliseconds = 0;
+            std::ifstream(slow_presets_file_) >> milliseconds;
+            std::filesystem::remove(slow_presets_file_);
+            slow_presets(milliseconds);
+        }
         if (!held_.empty() && std::filesystem::exists(release_file_)) {
             service_->hold_processing(held_, false);
             held_.clear();
@@ -128,6 +152,7 @@ private:
     std::size_t written_ = 0;
     std::string held_;
     std::filesystem::path release_file_;
+    std::filesystem::path slow_presets_file_;
 };
 
 }  // namespace
