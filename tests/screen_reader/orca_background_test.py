@@ -127,9 +127,11 @@ def demands_attention(session):
 
 
 def question_in_background(session, program):
-    session.start_journey(program, "question", TARNWICK_JOURNEY_UNFINISHED="1", TARNWICK_JOURNEY_SAVED_KEY="1",
-                          TARNWICK_JOURNEY_PRESETS_STALL="6000")
-    if not session.wait_main_window():
+    _, requests = session.start_journey(program, "question", TARNWICK_JOURNEY_UNFINISHED="1",
+                                        TARNWICK_JOURNEY_SAVED_KEY="1", TARNWICK_JOURNEY_PRESETS_STALL="10000")
+    # The user leaves while the presets load; the question comes after them.
+    if not session.expect(wait_for(lambda: "GET /api/presets.json" in read(requests), 30),
+                          "the window never asked for its presets"):
         return False
     notes = os.path.join(session.work, "question-notes.txt")
     other = subprocess.Popen([os.environ["TARNWICK_TEXT_WINDOW"], notes], env=session.env)

@@ -98,6 +98,12 @@ def first_interruption_after(log_text, text):
     return None, utterances("\n".join(lines[start + 1:]))
 
 
+def window_presented(session):
+    """Whether Orca presented the presets' progress window since the mark
+    (the status naming the loading is no window)."""
+    return session.spoken(r"Loading presets dialog") or session.brailled(r"Loading presets dialog")
+
+
 def save_key(session, work, presets_delay):
     if presets_delay:
         # Written whole, then named as the program looks for it.
@@ -122,12 +128,12 @@ def saved_key_heard(session, work):
         print(f"Presets after 1.5 s: first interruption {seconds} s after the status; spoken meanwhile: {between}")
         session.expect(seconds is None or seconds >= needed,
                        f"Orca was interrupted {seconds} s after the status, before its last word ({needed:.1f} s)")
-        session.expect(not session.spoken("Loading presets") and not session.brailled("Loading presets"),
+        session.expect(not window_presented(session),
                        "a Loading presets window was presented although the presets came before the status "
                        "was said")
     if save_key(session, work, 0):
         time.sleep(5)
-        session.expect(not session.spoken("Loading presets dialog") and not session.brailled("Loading presets"),
+        session.expect(not window_presented(session),
                        "a Loading presets window was presented although the presets answered at once")
         print("Presets at once, Orca since Enter:\n" + harness.presented(session.since_mark()))
 
