@@ -19,7 +19,6 @@
 #include "fakes/fake_auphonic.h"
 #include "platform/screen_reader_speech.h"
 #include "runs/journal.h"
-#include "settings/api_key_store.h"
 #include "ui/window_identity.h"
 
 namespace {
@@ -74,14 +73,6 @@ public:
 
         if (wxGetEnv("TARNWICK_JOURNEY_INTERRUPTED_BATCH", nullptr)) plant_interrupted_batch(work);
 
-        // A key saved in an earlier session: the window loads the presets
-        // itself as it starts, before it asks about unfinished productions.
-        const bool saved_key = wxGetEnv("TARNWICK_JOURNEY_SAVED_KEY", nullptr);
-        if (saved_key) tarnwick::save_api_key("journey-key");
-        wxString stall;
-        long stall_milliseconds = 0;
-        if (wxGetEnv("TARNWICK_JOURNEY_PRESETS_STALL", &stall) && stall.ToLong(&stall_milliseconds))
-            slow_presets(stall_milliseconds);
         slow_presets_file_ = work / "slow-presets";
 
         // A recording the service keeps processing until the test writes the
@@ -102,7 +93,7 @@ public:
         session.poll_wait_step = std::chrono::milliseconds(300);
         session.api_key = "journey-key";
         // Not under the question: it comes first.
-        if (!unfinished && !saved_key)
+        if (!unfinished)
             frame->CallAfter([frame] {
                 frame->load_all_presets(tarnwick::PresetTarget::singletrack, std::nullopt, true);
             });

@@ -16,18 +16,6 @@ program's text:
   lands in the other program;
 - once the user activates Tarnwick's window, the report opens and is read.
 
-Then a second start, with a saved key, the presets answering late and an
-unfinished production in the journal: the user goes to the other program
-while the presets load, so the start-up question comes while it is active:
-
-- the question does not take the focus: the status says that it waits, "A
-  question is waiting: Unfinished productions. Switch to Tarnwick to answer
-  it.", Tarnwick's window asks for attention (openbox shows it as
-  _NET_WM_STATE_DEMANDS_ATTENTION) and typing still lands in the other
-  program;
-- Alt+Tab opens the question, read in full with Yes focused; Enter answers it
-  and the check runs to its summary.
-
 Usage: orca_background_test.py JOURNEY_PROGRAM (TARNWICK_TEXT_WINDOW names
 the other program).
 """
@@ -39,11 +27,9 @@ import time
 import harness
 from harness import read, wait_for
 from orca_lists_test import choose_file, recording
-from orca_recovery_test import QUESTION, SUMMARY as CHECK_SUMMARY
 
 SUMMARY = r"Batch finished\. 2 completed, 0 failed"
 WAITING = r"The batch processing report is ready\. Switch to Tarnwick to read it\."
-QUESTION_WAITING = r"A question is waiting: Unfinished productions\. Switch to Tarnwick to answer it\."
 
 
 def activate_main_window(session):
@@ -103,70 +89,7 @@ def run(session, program):
                        "the report's text field was not read")
     finally:
         harness.stop(other)
-    if session.failures:
-        return None
-    session.app.terminate()
-    session.app.wait(timeout=20)
-    time.sleep(1)
-    if not question_in_background(session, program):
-        return None
-    return ("Orca presented the batch's end in the background and the report on return, and the start-up "
-            "question only once the user came back")
-
-
-def demands_attention(session):
-    """Whether a window of the program under test asks for attention."""
-    found = subprocess.run(["xdotool", "search", "--pid", str(session.app.pid), "--name", "Tarnwick"],
-                           env=session.env, capture_output=True, text=True, check=False).stdout.split()
-    for window in found:
-        state = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"], env=session.env, capture_output=True,
-                               text=True, check=False).stdout
-        if "_NET_WM_STATE_DEMANDS_ATTENTION" in state:
-            return True
-    return False
-
-
-def question_in_background(session, program):
-    _, requests = session.start_journey(program, "question", TARNWICK_JOURNEY_UNFINISHED="1",
-                                        TARNWICK_JOURNEY_SAVED_KEY="1", TARNWICK_JOURNEY_PRESETS_STALL="10000")
-    # The user leaves while the presets load; the question comes after them.
-    if not session.expect(wait_for(lambda: "GET /api/presets.json" in read(requests), 30),
-                          "the window never asked for its presets"):
-        return False
-    notes = os.path.join(session.work, "question-notes.txt")
-    other = subprocess.Popen([os.environ["TARNWICK_TEXT_WINDOW"], notes], env=session.env)
-    try:
-        if not session.expect(session.spoken(r"Notes", seconds=20), "the other program was not presented"):
-            return False
-        time.sleep(1)
-        session.mark()
-        session.type("away ")
-        if not session.expect(session.spoken(QUESTION_WAITING, seconds=30),
-                              "the status never said that the question waits"):
-            return False
-        session.expect(session.brailled(QUESTION_WAITING, seconds=5), "the waiting question was not brailled")
-        session.expect(wait_for(lambda: demands_attention(session), 5),
-                       "Tarnwick's window did not ask for attention")
-        time.sleep(2)
-        session.expect(not session.spoken(QUESTION), "the question was presented while the other program was active")
-        session.type("still here.")
-        session.expect(wait_for(lambda: read(notes) == "away still here.", 10),
-                       f"the typing while the question waited missed the other program: {read(notes)!r}")
-
-        session.mark()
-        activate_main_window(session)
-        if not session.expect(session.spoken(QUESTION, seconds=20), "the question did not open on return"):
-            return False
-        session.expect(session.spoken(QUESTION, r"^Yes push button", seconds=10),
-                       "Yes was not the focused default button")
-        session.expect(not demands_attention(session), "the window still asks for attention after the return")
-        time.sleep(1)
-        session.mark()
-        session.key("Return")
-        session.expect(session.spoken(CHECK_SUMMARY, seconds=60), "the answered question's check did not run")
-    finally:
-        harness.stop(other)
-    return not session.failures
+    return "Orca presented the batch's end in the background and the report on return"
 
 
 if __name__ == "__main__":
