@@ -2,7 +2,9 @@
 // to the local test service: a saved key, one preset, a recording to choose,
 // short waits between status polls. Every request the service receives is
 // appended to the file named by the first argument, so the test can tell what
-// an answer to a question sent.
+// an answer to a question sent. A file "slow-presets" written into the work
+// folder, holding milliseconds, makes the service answer the next request for
+// the presets that much later.
 #include <wx/app.h>
 #include <wx/log.h>
 #include <wx/timer.h>
@@ -71,6 +73,8 @@ public:
 
         if (wxGetEnv("TARNWICK_JOURNEY_INTERRUPTED_BATCH", nullptr)) plant_interrupted_batch(work);
 
+        slow_presets_file_ = work / "slow-presets";
+
         // A recording the service keeps processing until the test writes the
         // file "release" into the work folder.
         wxString held;
@@ -110,7 +114,18 @@ public:
     }
 
 private:
+    void slow_presets(long milliseconds) {
+        service_->script("GET", "presets.json",
+                         tarnwick::testing::Fault::stall(std::chrono::milliseconds(milliseconds)));
+    }
+
     void write_new_requests() {
+        if (std::filesystem::exists(slow_presets_file_)) {
+            long milliseconds = 0;
+            std::ifstream(slow_presets_file_) >> milliseconds;
+            std::filesystem::remove(slow_presets_file_);
+            slow_presets(milliseconds);
+        }
         if (!held_.empty() && std::filesystem::exists(release_file_)) {
             service_->hold_processing(held_, false);
             held_.clear();
@@ -128,6 +143,7 @@ private:
     std::size_t written_ = 0;
     std::string held_;
     std::filesystem::path release_file_;
+    std::filesystem::path slow_presets_file_;
 };
 
 }  // namespace

@@ -1,13 +1,18 @@
 // The mix settings dialog for the screen-reader test: a small window whose
 // only button opens it for two selected tracks, as the Multitrack page does,
 // with the program's help keys installed. When the dialog closes the tracks'
-// rows (or "Cancelled.") are printed and the program ends.
+// rows (or "Cancelled.") are printed; then the Tracks list shows them and
+// the dialog opens again for the second track alone. Once that closes the
+// list is rewritten in place as the Multitrack page does, the second row has
+// the focus, the rows are printed again ("LIST: ...") and the program stays
+// for the user to read the list.
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include <cstdio>
 #include <vector>
@@ -17,6 +22,7 @@
 #include "platform/screen_reader_speech.h"
 #include "ui/context_help.h"
 #include "ui/naming.h"
+#include "ui/readable_list.h"
 #include "ui/window_identity.h"
 #include "ui/wx_prompts.h"
 
@@ -32,6 +38,9 @@ public:
                                  "Mix settings for selected tracks");
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(button_, 0, wxALL, 5);
+        list_ = new tarnwick::ReadableList(panel, "Tracks", {{"Track and mix settings", 700}});
+        sizer->Add(list_->shortcut_label(), 0, wxLEFT, 5);
+        sizer->Add(list_, 1, wxEXPAND | wxALL, 5);
         panel->SetSizer(sizer);
         tarnwick::add_tracks(tracks_, {"/recordings/host.wav", "/recordings/guest.wav"});
         tracks_[0].role = "background";
@@ -46,11 +55,28 @@ public:
         std::printf("%s\n", message ? message->c_str() : "Cancelled.");
         for (const std::string& row : tarnwick::track_rows(tracks_)) std::printf("ROW: %s\n", row.c_str());
         std::fflush(stdout);
-        Close(true);
+        if (!message) {
+            Close(true);
+            return;
+        }
+        list_->set_rows(tarnwick::track_rows(tracks_));
+        CallAfter([this] { open_second(); });
+    }
+
+    void open_second() {
+        tarnwick::WxPrompts prompts;
+        const auto message = tarnwick::edit_mix_settings(this, tracks_, {1}, prompts);
+        list_->update_rows(tarnwick::track_rows(tracks_));
+        list_->select_rows({1}, 1);
+        list_->SetFocus();
+        std::printf("%s\n", message ? message->c_str() : "Cancelled.");
+        for (const std::string& row : tarnwick::track_rows(tracks_)) std::printf("LIST: %s\n", row.c_str());
+        std::fflush(stdout);
     }
 
 private:
     wxButton* button_ = nullptr;
+    tarnwick::ReadableList* list_ = nullptr;
     std::vector<tarnwick::Track> tracks_;
 };
 
