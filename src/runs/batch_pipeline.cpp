@@ -287,7 +287,8 @@ private:
                 changed_.notify_all();
             }
             // No cancel flag: a download that has begun is finished.
-            record = download_completed_outputs(statuses_, std::move(record), output_folder_, say_nothing);
+            record = download_completed_outputs(statuses_, std::move(record), output_folder_, say_nothing,
+                                                nullptr, announcer_.callback());
             const std::size_t saved = record["_local_downloads"].size();
             // Outputs that could not be saved keep it for a later download.
             if (options_.journal && all_outputs_saved(record))
