@@ -89,7 +89,9 @@ struct HttpResponse {
 // another host, or plain HTTP, is fetched without it, also after a redirect.
 // Redirects are followed one by one (at most 10) within the request's
 // RedirectRule; a redirect outside it is a NetworkError. A streamed upload is
-// never sent twice: a redirect is its answer. Characters that a URL cannot hold
+// never sent twice here, not even when the connection it reused was closed
+// under it (the caller decides whether and when to send it again): a
+// redirect is its answer. Characters that a URL cannot hold
 // as they are (spaces, non-ASCII) are percent-encoded before sending.
 // `timeout_seconds` limits each connection attempt and each wait for data, not
 // a whole transfer.

@@ -42,6 +42,8 @@ TransferTrouble network_trouble(int curl_code) {
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
         case CURLE_GOT_NOTHING:
+        // A reused connection closed under a body, which is never sent again here.
+        case CURLE_SEND_FAIL_REWIND:
         case CURLE_PARTIAL_FILE:
         case CURLE_HTTP2:
         case CURLE_HTTP2_STREAM:
