@@ -184,8 +184,12 @@ private:
         announcer_.say(batch_file_message(index + 1, request_.files.size(), file_name));
         const std::string title = file.stem().string();
         CreateProduction create = [this, &title, index] {
-            ProductionRecord record =
-                uploads_.create_single(title, request_.preset_uuid, request_.algorithms, request_.output);
+            // A production that never got its recording gets it now; no second one is made.
+            const std::string unsent = index < request_.productions.size() ? request_.productions[index] : "";
+            ProductionRecord record = unsent.empty()
+                                          ? uploads_.create_single(title, request_.preset_uuid,
+                                                                   request_.algorithms, request_.output)
+                                          : uploads_.production(unsent);
             const std::string uuid = text_member(record, "uuid");
             {
                 std::lock_guard lock(mutex_);
