@@ -190,6 +190,7 @@ struct FakeAuphonic::Impl {
     std::vector<std::string> stopped;
     int handshake_resets = 0;
     bool refuse_ranges = false;
+    std::optional<std::uint64_t> next_upload_cut;
 
     // Breaks off a TLS handshake as scripted through reset_handshakes.
     static int on_client_hello(SSL* ssl, int* alert, void* self) {
@@ -609,6 +610,11 @@ struct FakeAuphonic::Impl {
         std::string path = req.path;
         const bool api = path.rfind("/api/", 0) == 0;
         auto fault = take_fault(req.method, path);
+        if (!fault && req.method == "POST" && path.ends_with("/upload.json")) {
+            std::lock_guard lock(mutex);
+            if (next_upload_cut) fault = Fault::close_after(*next_upload_cut);
+            next_upload_cut.reset();
+        }
         const bool finished = read_body(req, reader, recorded, fault);
         recorded.body_read = std::chrono::steady_clock::now();
         {
@@ -859,6 +865,11 @@ void FakeAuphonic::hold_processing(const std::string& input_file, bool hold) {
 void FakeAuphonic::reset_handshakes(int count) {
     std::lock_guard lock(impl_->mutex);
     impl_->handshake_resets = count;
+}
+
+void FakeAuphonic::cut_next_upload(std::uint64_t bytes) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->next_upload_cut = bytes;
 }
 
 void FakeAuphonic::refuse_ranges(bool refuse) {
