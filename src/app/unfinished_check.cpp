@@ -28,7 +28,7 @@ std::string unstarted_question(std::size_t count) {
 
 std::size_t UnfinishedCheck::pending() const {
     const auto& journal = host_.session().journal;
-    return journal ? journal->entries().size() : 0;
+    return journal ? journal->entries_to_check().size() : 0;
 }
 
 void UnfinishedCheck::offer() {

@@ -22,3 +22,12 @@ namespace tarnwick::platform {
 int open_write_descriptor(const std::filesystem::path& path, bool append);
 
 }  // namespace tarnwick::platform
+
+namespace tarnwick::platform {
+
+// Renames the file `from` to `to` in the same folder unless a file named `to`
+// exists, which is never replaced. Returns false with errno set (EEXIST when
+// `to` exists) on failure. Any thread.
+bool move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace tarnwick::platform

@@ -166,7 +166,7 @@ void ProductionFilesDialog::on_download() {
                     [service, url, path](const CancelFlag&, const ProgressUpdate& update) {
                         // A cancel does not cut the file short: it is saved or fails whole.
                         update("Downloading " + path.filename().string());
-                        service->download(url, path);
+                        service->download(url, path, update);
                         return std::any(path.string());
                     });
     if (!done) return;

@@ -10,10 +10,16 @@ std::string continue_batch_label(std::size_t files_left) {
     return "Continue the interrupted batch (" + counted(files_left, "file", "files") + " left)";
 }
 
-BatchRequest continued_request(const JournalBatch& batch, const std::vector<std::size_t>& to_send) {
-    BatchRequest request{{}, batch.preset_uuid, batch.algorithms, batch.output};
+BatchRequest continued_request(const JournalBatch& batch, const std::vector<std::size_t>& to_send,
+                               const std::vector<JournalEntry>& entries) {
+    BatchRequest request{{}, batch.preset_uuid, batch.algorithms, batch.output, {}};
     for (std::size_t place : to_send) {
-        if (place < batch.files.size()) request.files.push_back(batch.files[place]);
+        if (place >= batch.files.size()) continue;
+        request.files.push_back(batch.files[place]);
+        const auto unsent = std::find_if(entries.begin(), entries.end(), [place](const JournalEntry& entry) {
+            return entry.batch_file == place && entry.state == JournalState::created;
+        });
+        request.productions.push_back(unsent == entries.end() ? std::string() : unsent->uuid);
     }
     return request;
 }

@@ -16,8 +16,11 @@ namespace tarnwick {
 std::string continue_batch_label(std::size_t files_left);
 
 // What a continued run sends: the files at the places `to_send` in `batch`,
-// with the batch's preset, processing and output choices.
-BatchRequest continued_request(const JournalBatch& batch, const std::vector<std::size_t>& to_send);
+// with the batch's preset, processing and output choices. A file whose
+// production in `entries` never got its recording is sent to that production
+// again (no second one is created).
+BatchRequest continued_request(const JournalBatch& batch, const std::vector<std::size_t>& to_send,
+                               const std::vector<JournalEntry>& entries = {});
 
 // The whole batch's result: the files that earlier runs finished (as
 // `before`, the journal's batch when the continued run began, records them)

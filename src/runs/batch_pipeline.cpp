@@ -215,8 +215,12 @@ private:
         announcer_.say(batch_file_message(index + 1, request_.files.size(), file_name));
         const std::string title = file.stem().string();
         CreateProduction create = [this, &title, index] {
-            ProductionRecord record =
-                uploads_.create_single(title, request_.preset_uuid, request_.algorithms, request_.output);
+            // A production that never got its recording gets it now; no second one is made.
+            const std::string unsent = index < request_.productions.size() ? request_.productions[index] : "";
+            ProductionRecord record = unsent.empty()
+                                          ? uploads_.create_single(title, request_.preset_uuid,
+                                                                   request_.algorithms, request_.output)
+                                          : uploads_.production(unsent);
             const std::string uuid = text_member(record, "uuid");
             {
                 std::lock_guard lock(mutex_);
@@ -386,7 +390,8 @@ private:
                 count_out(production.index, true);
             }
             // No cancel flag: a download that has begun is finished.
-            record = download_completed_outputs(statuses_, std::move(record), output_folder_, say_nothing);
+            record = download_completed_outputs(statuses_, std::move(record), output_folder_, say_nothing,
+                                                nullptr, announcer_.callback());
             const std::size_t saved = record["_local_downloads"].size();
             // Outputs that could not be saved keep it for a later download.
             if (options_.journal && all_outputs_saved(record))

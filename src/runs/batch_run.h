@@ -19,6 +19,11 @@ struct BatchRequest {
     std::string preset_uuid;
     AlgorithmSettings algorithms = nlohmann::json::object();
     OutputSpec output;
+    // For each file, the production already made for it whose recording never
+    // reached it (the upload failed for good, or the program went away during
+    // it): the recording is sent to that one again. Empty, or an empty
+    // identifier: a new production is created.
+    std::vector<std::string> productions;
 };
 
 struct BatchSuccess {

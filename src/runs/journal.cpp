@@ -269,11 +269,24 @@ std::vector<std::size_t> Journal::batch_files_to_send() const {
     if (!batch_) return files;
     for (std::size_t index = 0; index < batch_->files.size(); ++index) {
         const bool in_flight =
-            std::any_of(entries_.begin(), entries_.end(),
-                        [index](const JournalEntry& entry) { return entry.batch_file == index; });
+            std::any_of(entries_.begin(), entries_.end(), [index](const JournalEntry& entry) {
+                return entry.batch_file == index && entry.state != JournalState::created;
+            });
         if (!batch_->done(index) && !in_flight) files.push_back(index);
     }
     return files;
+}
+
+std::vector<JournalEntry> Journal::entries_to_check() const {
+    std::lock_guard lock(mutex_);
+    std::vector<JournalEntry> entries;
+    for (const JournalEntry& entry : entries_) {
+        const bool left_to_batch = batch_ && entry.state == JournalState::created && entry.batch_file &&
+                                   *entry.batch_file < batch_->files.size() &&
+                                   !batch_->done(*entry.batch_file);
+        if (!left_to_batch) entries.push_back(entry);
+    }
+    return entries;
 }
 
 std::string Journal::last_save_error() const {

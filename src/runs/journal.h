@@ -96,10 +96,16 @@ public:
     // every file is.
     void finish_batch_file(std::size_t index, const JournalFileResult& result);
     void end_batch();
-    // The files of the batch that a continued run sends: neither done nor a
-    // production still in the journal (those are fetched by the check of
-    // unfinished productions). In list order.
+    // The files of the batch that a continued run sends, in list order: those
+    // not done and either without a production in the journal or with one
+    // that never got its recording (created, not uploaded), which the run
+    // sends the recording to again. Productions further on are fetched by the
+    // check of unfinished productions.
     std::vector<std::size_t> batch_files_to_send() const;
+
+    // The entries the check of unfinished productions looks at: all but the
+    // productions that a continued batch sends their recording to.
+    std::vector<JournalEntry> entries_to_check() const;
 
     // The sentence of the last save that failed, or "" when the last one worked.
     std::string last_save_error() const;

@@ -202,7 +202,8 @@ bool all_outputs_saved(const ProductionRecord& record) {
 
 ProductionRecord download_completed_outputs(AuphonicClient& client, ProductionRecord record,
                                             const std::filesystem::path& output_folder,
-                                            const ProgressCallback& update, const CancelFlag* cancel) {
+                                            const ProgressCallback& update, const CancelFlag* cancel,
+                                            const ProgressCallback& retry_notices) {
     std::vector<json> files;
     if (record.is_object() && record.contains("output_files") && record["output_files"].is_array()) {
         for (const auto& file : record["output_files"]) {
@@ -233,7 +234,7 @@ ProductionRecord download_completed_outputs(AuphonicClient& client, ProductionRe
         const std::string file_name = path.filename().string();
         update("Downloading completed output " + file_name + ".");
         try {
-            client.download(text_member(file, "download_url"), path);
+            client.download(text_member(file, "download_url"), path, retry_notices ? retry_notices : update);
             saved.push_back(path.string());
         } catch (const OperationCancelled&) {
             failures.push_back("Downloading stopped. Files already saved have been kept.");

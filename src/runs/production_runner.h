@@ -125,11 +125,14 @@ ProductionWorker process_worker(std::shared_ptr<AuphonicClient> client, CreatePr
 // single files are collected, never thrown. `cancel` may be null; it is tested
 // before each file, and a download that the client's own cancel flag ends
 // (AuphonicClient::set_cancel_flag) leaves no file and stops the rest the same
-// way. Worker thread.
+// way. A download cut off by the network goes on after a wait (see
+// AuphonicClient::download); its retry sentence goes to `retry_notices`, or
+// to `update` when that is empty. Worker thread.
 ProductionRecord download_completed_outputs(AuphonicClient& client, ProductionRecord record,
                                             const std::filesystem::path& output_folder,
                                             const ProgressCallback& update,
-                                            const CancelFlag* cancel = nullptr);
+                                            const CancelFlag* cancel = nullptr,
+                                            const ProgressCallback& retry_notices = {});
 
 // True when a record that download_completed_outputs returned lists no
 // output that could not be saved.

@@ -43,7 +43,8 @@ RecoveryResult check_unfinished(AuphonicClient& client, Journal& journal, const 
                                 const ProgressCallback& update, std::chrono::milliseconds wait_step,
                                 std::chrono::milliseconds outage_tolerance) {
     RecoveryResult result;
-    std::vector<JournalEntry> pending = journal.entries();
+    // A batch file's production that never got its recording is the continued batch's to send.
+    std::vector<JournalEntry> pending = journal.entries_to_check();
     update("Checking " + counted(pending.size(), "unfinished production", "unfinished productions") +
            " at Auphonic.");
     OutageClock outage(outage_tolerance);

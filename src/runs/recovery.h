@@ -29,7 +29,7 @@ struct RecoveryResult {
     bool cancelled = false;
 };
 
-// Checks every production of `journal`. A production leaves the journal when
+// Checks every production of `journal` (Journal::entries_to_check). A production leaves the journal when
 // its outputs are all saved or its failure is reported; one whose outputs
 // could not all be saved (a full disk, a vanished folder) stays for a later
 // check. Unstarted ones stay until discard_unstarted. Status reads ride out an

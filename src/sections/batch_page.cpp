@@ -164,7 +164,7 @@ void BatchPage::on_continue_batch() {
         journal_changed();
         return refuse("There is no interrupted batch to continue.", start_batch_);
     }
-    const BatchRequest request = continued_request(*before, places);
+    const BatchRequest request = continued_request(*before, places, journal->entries());
     if (const auto missing = missing_batch_files(request.files); !missing.empty())
         return refuse(missing_batch_files_message(missing), continue_batch_);
     if (!preflight(host, batch_upload_description(request.files.size()), false)) {

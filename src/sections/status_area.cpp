@@ -155,7 +155,7 @@ void StatusArea::on_download() {
         [service, url, path, file_name](const CancelFlag& cancel, const ProgressUpdate& update) {
             service->set_cancel_flag(&cancel);
             update("Downloading " + file_name + ".");
-            service->download(url, path);
+            service->download(url, path, update);
             return std::any(path);
         });
     if (!done) return;

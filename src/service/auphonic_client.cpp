@@ -118,7 +118,8 @@ void confirm_output(const ProductionRecord& record, const json& requested) {
 AuphonicClient::AuphonicClient(std::string api_key, int timeout, ServiceEndpoint endpoint)
     : api_base_(std::move(endpoint.api_base)),
       timeout_(timeout),
-      upload_period_(std::chrono::seconds(UPLOAD_UPDATE_SECONDS)) {
+      upload_period_(std::chrono::seconds(UPLOAD_UPDATE_SECONDS)),
+      retry_waits_(default_retry_waits()) {
     if (!is_valid_api_key(api_key)) {
         OPENSSL_cleanse(api_key.data(), api_key.size());
         throw AuphonicError(INVALID_SAVED_API_KEY_MESSAGE);
@@ -327,28 +328,57 @@ void AuphonicClient::replace_output_files(const std::string& resource, const std
 }
 
 void AuphonicClient::upload(const std::string& uuid, const std::vector<FormField>& fields,
-                            const std::string& description, const ProgressCallback& progress) {
+                            const std::string& description, const std::string& what,
+                            const ProgressCallback& progress) {
     const std::string path = production_path(uuid, "/upload.json");
     UploadProgress upload(fields, description, progress, upload_period_);
-    HttpResponse response;
-    {
-        UploadScope scope(upload);  // the announcer stops before any failure goes on
-        HttpRequest request;
-        request.method = "POST";
-        request.url = api_base_ + "/" + path;
-        request.stream = &scope.body();
-        request.cancel = cancel_;
-        response = send(path, request);
-        // A file changed after its last byte was read is caught only here.
-        scope.body().check_unchanged();
+    TransferRetry retry(retry_waits_, cancel_, progress, "uploading " + what);
+    for (int attempt = 1;; ++attempt) {
+        HttpResponse response;
+        std::optional<TransferTrouble> trouble;
+        {
+            UploadScope scope(upload, attempt == 1);  // the announcer stops before any failure goes on
+            // The same body again, from its first byte, to the same production.
+            if (attempt > 1) scope.body().rewind();
+            HttpRequest request;
+            request.method = "POST";
+            request.url = api_base_ + "/" + path;
+            request.stream = &scope.body();
+            request.cancel = cancel_;
+            try {
+                response = session_->perform(request);
+            } catch (const ReplyTooLarge& error) {
+                throw AuphonicError("Auphonic returned an unreadable response at " + path + ": " +
+                                    error.what());
+            } catch (const NetworkError& error) {
+                const TransferTrouble cause = network_trouble(error.curl_code());
+                if (!error.transient() || error.curl_code() == 0)
+                    throw AuphonicError("Could not upload " + what + ": " + cause_sentence(cause));
+                trouble = cause;
+            }
+            if (!trouble) {
+                const TransferTrouble refusal = status_trouble(response.status, response.reason);
+                if (response.status >= 300 && refusal.transient) trouble = refusal;
+            }
+            // A file changed after its last byte was read is caught only here,
+            // and is never sent again.
+            scope.body().check_unchanged();
+        }
+        if (!trouble) {
+            finish(path, response);
+            return;
+        }
+        if (!retry.failed(*trouble)) {
+            throw ServiceUnavailable("Could not upload " + what + ": " + retry.gave_up_cause() +
+                                     ". The production stays in the history; start it again later.");
+        }
     }
-    finish(path, response);
 }
 
 void AuphonicClient::upload_single(const std::string& uuid, const std::filesystem::path& file,
                                    const ProgressCallback& progress) {
     const std::string name = file.filename().string();
-    upload(uuid, {FormField{"input_file", name, file}}, "Uploading " + name, progress);
+    upload(uuid, {FormField{"input_file", name, file}}, "Uploading " + name, name, progress);
 }
 
 void AuphonicClient::upload_multi(const std::string& uuid, const std::vector<Track>& tracks,
@@ -356,7 +386,8 @@ void AuphonicClient::upload_multi(const std::string& uuid, const std::vector<Tra
     std::vector<FormField> fields;
     for (const Track& track : tracks)
         fields.push_back({track.identifier, track.path.filename().string(), track.path});
-    upload(uuid, fields, "Uploading " + std::to_string(tracks.size()) + " tracks", progress);
+    const std::string what = std::to_string(tracks.size()) + " tracks";
+    upload(uuid, fields, "Uploading " + what, what, progress);
 }
 
 void AuphonicClient::start(const std::string& uuid) {
@@ -443,68 +474,138 @@ void AuphonicClient::delete_preset(const std::string& uuid) {
     request("DELETE", "preset/" + segment(uuid) + ".json");
 }
 
-void AuphonicClient::download(const std::string& url, const std::filesystem::path& destination) {
-    std::FILE* file = nullptr;
-    auto close_file = [&file] {
-        if (file) std::fclose(file);
-        file = nullptr;
-    };
-    // Exclusive create: an existing file, or one that appeared meanwhile, is never touched.
-    auto create = [&] {
-        file = platform::open_file(destination, "wbx");
-        if (file) return;
-        if (errno == EEXIST)
-            throw AuphonicError("The destination already exists. Choose a different file name.");
-        throw std::system_error(errno, std::generic_category(), "Could not create " + destination.string());
-    };
-    auto remove_partial = [&] {
-        const bool created = file != nullptr;
-        close_file();
-        if (created) {
-            std::error_code ignored;
-            std::filesystem::remove(destination, ignored);
+namespace {
+
+// The file a download is written to until it is whole: beside the
+// destination, under a name no other file has.
+class PartFile {
+public:
+    explicit PartFile(const std::filesystem::path& destination) {
+        for (int n = 1; n <= 100; ++n) {
+            path_ = destination;
+            path_ += n == 1 ? ".part" : "." + std::to_string(n) + ".part";
+            file_ = platform::open_file(path_, "wbx");
+            if (file_ || errno != EEXIST) break;
         }
-    };
-    HttpRequest request;
-    request.url = url;
-    request.cancel = cancel_;
-    request.redirects = RedirectRule::HttpsOnly;
-    request.on_body = [&](long status, const char* data, std::size_t size) {
-        if (status >= 300) return;  // an error page is not the file
-        if (!file) create();
-        if (std::fwrite(data, 1, size, file) != size) {
+        if (!file_)
+            throw std::system_error(errno, std::generic_category(), "Could not create " + path_.string());
+    }
+    ~PartFile() { discard(); }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    std::uint64_t size() const { return size_; }
+
+    void write(const char* data, std::size_t size) {
+        if (std::fwrite(data, 1, size, file_) != size) {
+            throw std::system_error(errno, std::generic_category(), "Could not write " + path_.string());
+        }
+        size_ += size;
+    }
+
+    // Drops what was written, for a download that starts again.
+    void empty() {
+        if (size_ == 0) return;
+        std::fclose(file_);
+        file_ = platform::open_file(path_, "wb");
+        if (!file_)
+            throw std::system_error(errno, std::generic_category(), "Could not write " + path_.string());
+        size_ = 0;
+    }
+
+    // Closes it and gives it the destination's name, never replacing a file.
+    void keep_as(const std::filesystem::path& destination) {
+        const int closed = std::fclose(file_);
+        file_ = nullptr;
+        if (closed != 0)
+            throw std::system_error(errno, std::generic_category(), "Could not write " + path_.string());
+        if (!platform::move_without_replacing(path_, destination)) {
+            if (errno == EEXIST)
+                throw AuphonicError("The destination already exists. Choose a different file name.");
             throw std::system_error(errno, std::generic_category(),
-                                    "Could not write " + destination.string());
+                                    "Could not create " + destination.string());
         }
-    };
-    HttpResponse response;
-    try {
-        response = session_->perform(request);
-    } catch (const NetworkError& error) {
-        remove_partial();
-        throw AuphonicError(std::string("Download failed: ") + error.what());
-    } catch (...) {
-        remove_partial();
-        throw;
+        kept_ = true;
     }
-    if (response.status >= 300) {
-        remove_partial();
-        throw AuphonicError("Download failed: the server answered " + std::to_string(response.status) + " " +
-                            response.reason + ".");
-    }
-    try {
-        if (!file) create();  // an empty file is still a file
-        if (std::fclose(file) != 0) {
-            const int code = errno;
-            file = nullptr;
+
+    void discard() {
+        if (file_) std::fclose(file_);
+        file_ = nullptr;
+        if (!kept_) {
             std::error_code ignored;
-            std::filesystem::remove(destination, ignored);
-            throw std::system_error(code, std::generic_category(), "Could not write " + destination.string());
+            std::filesystem::remove(path_, ignored);
+            kept_ = true;
         }
-        file = nullptr;
-    } catch (...) {
-        remove_partial();
-        throw;
+    }
+
+private:
+    std::filesystem::path path_;
+    std::FILE* file_ = nullptr;
+    std::uint64_t size_ = 0;
+    bool kept_ = false;
+};
+
+// A 206 that does not continue where the part file ends.
+struct MisplacedRange {};
+
+}  // namespace
+
+void AuphonicClient::download(const std::string& url, const std::filesystem::path& destination,
+                              const ProgressCallback& notices) {
+    std::error_code missing;
+    if (std::filesystem::exists(destination, missing))
+        throw AuphonicError("The destination already exists. Choose a different file name.");
+    const std::string name = destination.filename().string();
+    PartFile part(destination);
+    TransferRetry retry(retry_waits_, cancel_, notices, "downloading " + name);
+    bool ranges = false;
+    for (;;) {
+        HttpResponse head;
+        HttpRequest request;
+        request.url = url;
+        request.cancel = cancel_;
+        request.redirects = RedirectRule::HttpsOnly;
+        request.head = &head;
+        // Without ranges, or with nothing saved yet, the whole file comes again.
+        if (!ranges) part.empty();
+        request.resume_from = part.size();
+        bool first_piece = true;
+        request.on_body = [&](long status, const char* data, std::size_t size) {
+            if (status >= 300) return;  // an error page is not the file
+            if (first_piece) {
+                first_piece = false;
+                if (status == 206 && head.range_start != part.size()) throw MisplacedRange{};
+                if (status != 206) part.empty();  // the range was not honoured: the whole file follows
+            }
+            part.write(data, size);
+        };
+        std::optional<TransferTrouble> trouble;
+        HttpResponse response;
+        try {
+            response = session_->perform(request);
+        } catch (const MisplacedRange&) {
+            trouble = connection_lost();
+            head.accepts_ranges = false;
+        } catch (const NetworkError& error) {
+            if (!error.transient() || error.curl_code() == 0)
+                throw AuphonicError(std::string("Download failed: ") + error.what());
+            trouble = network_trouble(error.curl_code());
+        }
+        if (!trouble && response.status >= 300) {
+            const TransferTrouble refusal = status_trouble(response.status, response.reason);
+            if (!refusal.transient) throw AuphonicError("Download failed: " + refusal.cause + ".");
+            trouble = refusal;
+        }
+        // A body that ended short of the announced length is cut off too.
+        if (!trouble && head.length && part.size() != *head.length) trouble = connection_lost();
+        if (!trouble) {
+            part.keep_as(destination);
+            return;
+        }
+        // What the last answer said about ranges holds until another answer comes.
+        if (head.status != 0) ranges = head.accepts_ranges && head.status >= 200 && head.status < 300;
+        if (!retry.failed(*trouble))
+            throw ServiceUnavailable("Download failed: " + retry.gave_up_cause() + ".");
     }
 }
 

@@ -14,6 +14,7 @@
 #include "service/preset_record.h"
 #include "service/service_types.h"
 #include "service/track.h"
+#include "service/transfer_retry.h"
 
 namespace tarnwick {
 
@@ -31,9 +32,11 @@ struct ServiceEndpoint {
 };
 
 // The program's only path to the service's HTTP API. Every operation blocks and
-// fails with AuphonicError (a sentence for the user) unless stated otherwise;
-// nothing is retried. A failure that may pass by itself (the service
-// unreachable, or a 5xx reply) is the subclass ServiceUnavailable. The connection is reused from call to
+// fails with AuphonicError (a sentence for the user) unless stated otherwise.
+// Uploads of recordings and downloads that the network cuts off are tried
+// again (see set_retry_waits); nothing else is retried. A failure that may
+// pass by itself (the service unreachable, or a 5xx reply) is the subclass
+// ServiceUnavailable. The connection is reused from call to
 // call. The `Authorization` header is sent only to HTTPS addresses on the API's own host; the key never
 // appears in a message.
 //
@@ -95,7 +98,17 @@ public:
                               const nlohmann::json& output);
 
     // Streamed uploads with spoken progress through `progress` (any thread).
-    // A file that cannot be opened or read throws std::system_error.
+    // A file that cannot be opened or read throws std::system_error. An
+    // attempt cut off for a passing reason (the connection lost, reset or
+    // stalled, the name not resolved, a 5xx or 429 reply) is sent again from
+    // the start to the same production after the next retry wait, said once
+    // through `progress` ("Connection lost while uploading take1.wav. Trying
+    // again in 15 seconds (attempt 2 of 4)."); the client's cancel flag ends
+    // a wait within a second. When every attempt failed that way it throws
+    // ServiceUnavailable: "Could not upload take1.wav: the connection to
+    // Auphonic was lost 4 times. The production stays in the history; start
+    // it again later." Other failures (a refusal, a recording that changed)
+    // are not retried.
     void upload_single(const std::string& uuid, const std::filesystem::path& file,
                        const ProgressCallback& progress);
     void upload_multi(const std::string& uuid, const std::vector<Track>& tracks,
@@ -118,10 +131,15 @@ public:
                                  const AlgorithmSettings& algorithms, const OutputSpec& output);
     void delete_preset(const std::string& uuid);
 
-    // Streams `url` into a new file at `destination` (never replacing one).
-    // A failed download leaves no file behind. A local write failure throws
-    // std::system_error.
-    void download(const std::string& url, const std::filesystem::path& destination);
+    // Streams `url` into a part file beside `destination` and renames it to
+    // `destination` once it is whole and of the announced length, never
+    // replacing a file. An attempt cut off for a passing reason goes on after
+    // the next retry wait (said once through `notices`, which may be empty)
+    // from the bytes already saved when the server takes range requests, else
+    // from the start. A failed download leaves no file behind, part file
+    // included. A local write failure throws std::system_error.
+    void download(const std::string& url, const std::filesystem::path& destination,
+                  const ProgressCallback& notices = {});
 
     // Uploads (recordings and artwork) and downloads of this client end
     // within about a second once `cancel` is set, throwing OperationCancelled;
@@ -133,6 +151,11 @@ public:
     // Period of upload announcements; only tests change it.
     void set_upload_update_period(std::chrono::milliseconds period) { upload_period_ = period; }
 
+    // The waits before each further attempt of a cut-off upload or download
+    // (default_retry_waits(): 5, 15 and 45 seconds); tests shorten them.
+    void set_retry_waits(std::vector<std::chrono::milliseconds> waits) { retry_waits_ = std::move(waits); }
+    const std::vector<std::chrono::milliseconds>& retry_waits() const { return retry_waits_; }
+
 private:
     HttpResponse send(const std::string& path, const HttpRequest& request);
     static nlohmann::json finish(const std::string& path, const HttpResponse& response);
@@ -140,12 +163,13 @@ private:
                                          const std::optional<ProgrammeDetails>& details);
     ProductionRecord create_production(const nlohmann::json& body, const OutputSpec& output);
     void upload(const std::string& uuid, const std::vector<FormField>& fields, const std::string& description,
-                const ProgressCallback& progress);
+                const std::string& what, const ProgressCallback& progress);
 
     std::string api_base_;
     int timeout_;
     std::unique_ptr<HttpSession> session_;
     std::chrono::milliseconds upload_period_;
+    std::vector<std::chrono::milliseconds> retry_waits_;
     const CancelFlag* cancel_ = nullptr;
 };
 

@@ -15,6 +15,7 @@
 #include "base/text_trim.h"
 #include "service/api_key_text.h"
 #include "service/multipart_body.h"
+#include "service/transfer_trouble.h"
 
 namespace tarnwick {
 
@@ -165,15 +166,39 @@ struct Exchange {
     const HttpRequest* request = nullptr;
     HttpResponse response;
     bool location_seen = false;
+    long status = 0;  // of the status line last read
+    std::optional<std::uint64_t> content_length;
+    std::optional<std::uint64_t> range_total;
     std::exception_ptr failure;
 };
 
+std::optional<std::uint64_t> number_at(const std::string& text, std::size_t from) {
+    while (from < text.size() && text[from] == ' ') ++from;
+    std::uint64_t value = 0;
+    std::size_t digits = 0;
+    for (; from < text.size() && std::isdigit(static_cast<unsigned char>(text[from])) && digits < 19;
+         ++from, ++digits)
+        value = value * 10 + static_cast<std::uint64_t>(text[from] - '0');
+    if (digits == 0) return std::nullopt;
+    return value;
+}
+
 void read_header(Exchange* exchange, const std::string& line) {
+    HttpResponse& response = exchange->response;
     if (line.rfind("HTTP/", 0) == 0) {
         // A new status line (also after "100 Continue"): start the header set again.
         exchange->location_seen = false;
-        exchange->response.reason.clear();
+        response.reason.clear();
+        response.accepts_ranges = false;
+        response.length.reset();
+        response.range_start = 0;
+        exchange->content_length.reset();
+        exchange->range_total.reset();
+        exchange->status = 0;
         const auto first_space = line.find(' ');
+        if (first_space != std::string::npos) {
+            exchange->status = static_cast<long>(number_at(line, first_space + 1).value_or(0));
+        }
         const auto second_space =
             first_space == std::string::npos ? first_space : line.find(' ', first_space + 1);
         if (second_space != std::string::npos) {
@@ -182,10 +207,37 @@ void read_header(Exchange* exchange, const std::string& line) {
                    (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ')) {
                 reason.pop_back();
             }
-            exchange->response.reason = reason;
+            response.reason = reason;
         }
-    } else if (ascii_lowercase(line.substr(0, 9)) == "location:") {
+        return;
+    }
+    const std::string lower = ascii_lowercase(line);
+    if (lower.rfind("location:", 0) == 0) {
         exchange->location_seen = true;
+    } else if (lower.rfind("accept-ranges:", 0) == 0) {
+        response.accepts_ranges = lower.find("bytes", 14) != std::string::npos;
+    } else if (lower.rfind("content-length:", 0) == 0) {
+        exchange->content_length = number_at(lower, 15);
+    } else if (lower.rfind("content-range:", 0) == 0) {
+        // "bytes {first}-{last}/{total}"
+        const auto unit = lower.find("bytes", 14);
+        const auto slash = lower.find('/', 14);
+        if (unit != std::string::npos) {
+            response.range_start = number_at(lower, unit + 5).value_or(0);
+            if (slash != std::string::npos) exchange->range_total = number_at(lower, slash + 1);
+        }
+    } else if (line == "\r\n" || line == "\n") {
+        // The end of a header: a partial body's Content-Length is the part, not the file.
+        response.length = exchange->status == 206 ? exchange->range_total : exchange->content_length;
+        if (exchange->request->head && exchange->status >= 200 &&
+            !(is_redirect(exchange->status) && exchange->location_seen)) {
+            HttpResponse& head = *exchange->request->head;
+            head.status = exchange->status;
+            head.reason = response.reason;
+            head.accepts_ranges = response.accepts_ranges;
+            head.length = response.length;
+            head.range_start = response.range_start;
+        }
     }
 }
 
@@ -229,24 +281,6 @@ int on_transfer_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_of
     return static_cast<Exchange*>(user)->request->cancel->is_set() ? 1 : 0;
 }
 
-// Failures after which the same request may well succeed a moment later.
-bool is_transient(CURLcode code) {
-    switch (code) {
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_CONNECT:
-        case CURLE_OPERATION_TIMEDOUT:
-        case CURLE_SSL_CONNECT_ERROR:  // also a connection reset during the handshake
-        case CURLE_SEND_ERROR:
-        case CURLE_RECV_ERROR:
-        case CURLE_GOT_NOTHING:
-        case CURLE_PARTIAL_FILE:
-            return true;
-        default:
-            return false;
-    }
-}
-
 std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* user) {
     auto* exchange = static_cast<Exchange*>(user);
     try {
@@ -266,7 +300,6 @@ struct HttpSession::Impl {
     long timeout_seconds;
     std::optional<UrlParts> api_host;
     CURL* curl = nullptr;
-    char error_buffer[CURL_ERROR_SIZE] = {};
 
     HttpResponse hop(const HttpRequest& request, const std::string& url, const std::string& method,
                      const std::string* json_body, std::string& redirect_url);
@@ -331,14 +364,12 @@ HttpResponse HttpSession::Impl::hop(const HttpRequest& request, const std::strin
                                     std::string& redirect_url) {
     // Reset options but keep the open connection for the next request.
     curl_easy_reset(curl);
-    error_buffer[0] = '\0';
     Exchange exchange;
     exchange.request = &request;
     WriteContext write_context{&exchange, curl};
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout_seconds);
@@ -370,6 +401,8 @@ HttpResponse HttpSession::Impl::hop(const HttpRequest& request, const std::strin
     HeaderList headers;
     auto add_header = [&headers](const std::string& header) { headers.add(header); };
     add_header("Accept: application/json");
+    if (request.resume_from > 0 && method == "GET")
+        add_header("Range: bytes=" + std::to_string(request.resume_from) + "-");
     // The key goes only to the service's own host over HTTPS.
     if (key_allowed(api_host, url)) add_header(authorization);
 
@@ -405,9 +438,9 @@ HttpResponse HttpSession::Impl::hop(const HttpRequest& request, const std::strin
     if (code == CURLE_ABORTED_BY_CALLBACK && request.cancel && request.cancel->is_set())
         throw OperationCancelled();
     if (code != CURLE_OK) {
-        std::string message = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
-        if (!message.empty() && message.back() != '.') message += '.';
-        throw NetworkError(message, is_transient(code));
+        // Said from the code, not the library's text: TLS libraries word the same failure differently.
+        const TransferTrouble trouble = network_trouble(code);
+        throw NetworkError(cause_sentence(trouble), trouble.transient, code);
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.response.status);
     if (exchange.response.reason.empty())

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -13,19 +15,23 @@ namespace tarnwick {
 class MultipartBody;
 
 // A failure in the network layer (no connection, name or TLS failure, stalled
-// transfer, too many redirects). Its message is the network layer's own
-// description, never holding the API key.
+// transfer, too many redirects). Its message is a sentence of the program's
+// own (transfer_trouble.h), never the network library's and never holding
+// the API key.
 class NetworkError : public std::runtime_error {
 public:
-    explicit NetworkError(const std::string& message, bool transient = false)
-        : std::runtime_error(message), transient_(transient) {}
+    explicit NetworkError(const std::string& message, bool transient = false, int curl_code = 0)
+        : std::runtime_error(message), transient_(transient), curl_code_(curl_code) {}
 
     // The host could not be reached for the moment (connection refused or
     // reset, time-out, name not resolved): the same request may succeed later.
     bool transient() const { return transient_; }
+    // The network library's result code (CURLcode); 0 for a failure of our own.
+    int curl_code() const { return curl_code_; }
 
 private:
     bool transient_;
+    int curl_code_;
 };
 
 // An API reply whose body passed MAX_REPLY_BYTES; the transfer was ended there.
@@ -57,12 +63,24 @@ struct HttpRequest {
     // and `perform` throws OperationCancelled.
     const CancelFlag* cancel = nullptr;
     RedirectRule redirects = RedirectRule::ApiHostOnly;
+    // A GET that asks for the body from this byte on ("Range: bytes=N-"); 0 asks
+    // for all of it.
+    std::uint64_t resume_from = 0;
+    // When set, receives the final response's status and header fields as
+    // soon as they have arrived, also when its body is then cut off.
+    struct HttpResponse* head = nullptr;
 };
 
 struct HttpResponse {
     long status = 0;
     std::string reason;  // the reason phrase, or the standard one when the server sent none
     std::string body;
+    // Header fields a resumed download needs: whether the server takes range
+    // requests, the length of the whole file it announced (Content-Length, or
+    // the total of Content-Range) and where a partial body (206) begins.
+    bool accepts_ranges = false;
+    std::optional<std::uint64_t> length;
+    std::uint64_t range_start = 0;
 };
 
 // One HTTPS connection (one libcurl handle, so the connection is reused from
@@ -71,7 +89,9 @@ struct HttpResponse {
 // another host, or plain HTTP, is fetched without it, also after a redirect.
 // Redirects are followed one by one (at most 10) within the request's
 // RedirectRule; a redirect outside it is a NetworkError. A streamed upload is
-// never sent twice: a redirect is its answer. Characters that a URL cannot hold
+// never sent twice here, not even when the connection it reused was closed
+// under it (the caller decides whether and when to send it again): a
+// redirect is its answer. Characters that a URL cannot hold
 // as they are (spaces, non-ASCII) are percent-encoded before sending.
 // `timeout_seconds` limits each connection attempt and each wait for data, not
 // a whole transfer.

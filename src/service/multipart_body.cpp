@@ -146,6 +146,18 @@ std::size_t MultipartBody::read(char* buffer, std::size_t capacity) {
     return filled;
 }
 
+void MultipartBody::rewind() {
+    for (Segment& segment : segments_) {
+        if (segment.file && std::fseek(segment.file.get(), 0, SEEK_SET) != 0) {
+            throw std::system_error(errno, std::generic_category(),
+                                    "Could not read " + segment.path.string());
+        }
+        segment.offset = 0;
+    }
+    current_ = 0;
+    bytes_taken_.store(0, std::memory_order_relaxed);
+}
+
 void MultipartBody::check_unchanged() const {
     for (const Segment& segment : segments_) check_segment(segment);
 }

@@ -52,6 +52,10 @@ public:
     // RecordingChanged when a file differs from when the body was built.
     std::size_t read(char* buffer, std::size_t capacity);
 
+    // Starts the body again from its first byte, for the same request sent
+    // once more. Throws std::system_error when a file cannot be read from its start.
+    void rewind();
+
     // Throws RecordingChanged when a file was removed or its size or time of
     // change differs from when the body was built; the last word after the
     // service took the whole body.

@@ -14,8 +14,8 @@ UploadProgress::~UploadProgress() {
     leave();
 }
 
-MultipartBody& UploadProgress::enter() {
-    if (report_) report_(description_ + ".");
+MultipartBody& UploadProgress::enter(bool announce) {
+    if (report_ && announce) report_(description_ + ".");
     {
         std::lock_guard lock(mutex_);
         stopped_ = false;

@@ -34,9 +34,10 @@ public:
     UploadProgress(const UploadProgress&) = delete;
     UploadProgress& operator=(const UploadProgress&) = delete;
 
-    // Reports the opening message, starts the announcer and returns the body
-    // to send (owned by this object).
-    MultipartBody& enter();
+    // Reports the opening message (unless `announce` is false: a repeated
+    // attempt, whose retry sentence was said), starts the announcer and
+    // returns the body to send (owned by this object).
+    MultipartBody& enter(bool announce = true);
     // Stops the announcer at once and waits for it; no message follows.
     void leave();
 
@@ -60,7 +61,8 @@ private:
 // Enters an UploadProgress for its scope and leaves it on every exit path.
 class UploadScope {
 public:
-    explicit UploadScope(UploadProgress& progress) : progress_(progress), body_(progress.enter()) {}
+    explicit UploadScope(UploadProgress& progress, bool announce = true)
+        : progress_(progress), body_(progress.enter(announce)) {}
     ~UploadScope() { progress_.leave(); }
     UploadScope(const UploadScope&) = delete;
     UploadScope& operator=(const UploadScope&) = delete;

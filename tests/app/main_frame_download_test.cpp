@@ -142,7 +142,9 @@ TEST_F(DownloadTest, AFailedDownloadLeavesNoFileAndReportsWhy) {
     prompts->path_answers.push_back(destination);
     const std::string url = output["download_url"].get<std::string>();
     const std::string path = url.substr(url.find("/", url.find("//") + 2));
+    // Cut off part of the way, then gone when it is tried again (after the first real wait).
     service.script("GET", path, testing::Fault::reset_after(1000));
+    service.script("GET", path, testing::Fault::raw(404, "<html>Not found</html>", "text/html"));
 
     frame->status_area().on_download();
 
@@ -150,6 +152,7 @@ TEST_F(DownloadTest, AFailedDownloadLeavesNoFileAndReportsWhy) {
     EXPECT_EQ(frame->status_message().rfind("Download complete", 0), std::string::npos)
         << frame->status_message();
     EXPECT_FALSE(std::filesystem::exists(destination));
+    EXPECT_FALSE(std::filesystem::exists(destination.string() + ".part")) << "no part file is left";
     testing::pump_events();
     EXPECT_EQ(wxWindow::FindFocus(), frame->status_area().open_status_button());
 }
@@ -170,7 +173,8 @@ TEST_F(DownloadTest, CancelDuringTheDownloadLeavesNoFile) {
     std::atomic<bool> pressed = false;
     std::atomic<bool> done = false;
     std::thread user([&] {
-        while (!done && !std::filesystem::exists(destination)) std::this_thread::sleep_for(5ms);
+        // The part file beside it.
+        while (!done && std::filesystem::is_empty(folder)) std::this_thread::sleep_for(5ms);
         std::this_thread::sleep_for(300ms);
         if (done) return;
         wxTheApp->CallAfter([&] {

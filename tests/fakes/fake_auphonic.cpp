@@ -57,12 +57,16 @@ std::string extension_for(const json& output) {
     return format;
 }
 
-// Closes the connection under the server with a TCP reset. The descriptor is
-// replaced by /dev/null so that the server's own later close stays harmless.
-void reset_connection(const httplib::Request& request) {
-    if (!request.ssl) return;
-    const int fd = SSL_get_fd(request.ssl);
+// Closes the socket `fd` under the server, with a TCP reset or quietly. After
+// a reset the descriptor is replaced by /dev/null so that the server's own
+// later close stays harmless.
+void cut_socket(int fd, bool reset) {
     if (fd < 0) return;
+    if (!reset) {
+        // The server's own writes then fail, and it closes the socket itself.
+        shutdown(fd, SHUT_RDWR);
+        return;
+    }
     linger option{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &option, sizeof option);
     const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -70,6 +74,14 @@ void reset_connection(const httplib::Request& request) {
         dup2(null_fd, fd);
         close(null_fd);
     }
+}
+
+void cut_connection(const httplib::Request& request, bool reset) {
+    if (request.ssl) cut_socket(SSL_get_fd(request.ssl), reset);
+}
+
+bool cuts(const std::optional<Fault>& fault) {
+    return fault && (fault->kind == Fault::Kind::Reset || fault->kind == Fault::Kind::Close);
 }
 
 }  // namespace
@@ -101,6 +113,13 @@ Fault Fault::raw(int status, std::string body, std::string content_type) {
 Fault Fault::reset_after(std::uint64_t bytes) {
     Fault fault;
     fault.kind = Kind::Reset;
+    fault.after_bytes = bytes;
+    return fault;
+}
+
+Fault Fault::close_after(std::uint64_t bytes) {
+    Fault fault;
+    fault.kind = Kind::Close;
     fault.after_bytes = bytes;
     return fault;
 }
@@ -169,6 +188,22 @@ struct FakeAuphonic::Impl {
     std::set<std::string> held;                                               // input files
     std::optional<std::chrono::steady_clock::time_point> outage_until;
     std::vector<std::string> stopped;
+    int handshake_resets = 0;
+    bool refuse_ranges = false;
+    std::optional<std::uint64_t> next_upload_cut;
+
+    // Breaks off a TLS handshake as scripted through reset_handshakes.
+    static int on_client_hello(SSL* ssl, int* alert, void* self) {
+        auto* impl = static_cast<Impl*>(self);
+        {
+            std::lock_guard lock(impl->mutex);
+            if (impl->handshake_resets == 0) return SSL_CLIENT_HELLO_SUCCESS;
+            --impl->handshake_resets;
+        }
+        cut_socket(SSL_get_fd(ssl), true);
+        *alert = SSL_AD_HANDSHAKE_FAILURE;
+        return SSL_CLIENT_HELLO_ERROR;
+    }
 
     std::optional<Fault> take_fault(const std::string& method, const std::string& path) {
         std::lock_guard lock(mutex);
@@ -474,18 +509,27 @@ struct FakeAuphonic::Impl {
         }
         const std::uint32_t seed = seed_of(filename);
         const bool trickle = fault && fault->kind == Fault::Kind::Trickle;
-        const std::uint64_t reset_at = fault && fault->kind == Fault::Kind::Reset
-                                           ? fault->after_bytes
-                                           : std::numeric_limits<std::uint64_t>::max();
+        const std::uint64_t reset_at =
+            cuts(fault) ? fault->after_bytes : std::numeric_limits<std::uint64_t>::max();
+        const bool quietly = fault && fault->kind == Fault::Kind::Close;
         const auto delay = fault ? fault->delay : std::chrono::milliseconds(0);
+        bool refuse = false;
+        {
+            std::lock_guard lock(mutex);
+            refuse = refuse_ranges;
+        }
+        // The server library answers a range request by itself; a server
+        // without ranges sends the whole file.
+        if (refuse) const_cast<httplib::Request&>(req).ranges.clear();
+        if (!refuse) res.set_header("Accept-Ranges", "bytes");
         const std::uint64_t rate = current_throttle();
         const httplib::Request* request = &req;
         res.set_content_provider(
             size, "application/octet-stream",
-            [this, seed, size, trickle, reset_at, delay, rate, request, content](
+            [this, seed, size, trickle, reset_at, quietly, delay, rate, request, content](
                 std::size_t offset, std::size_t, httplib::DataSink& sink) {
                 if (offset >= reset_at) {
-                    reset_connection(*request);
+                    cut_connection(*request, !quietly);
                     return false;
                 }
                 std::size_t length =
@@ -525,9 +569,8 @@ struct FakeAuphonic::Impl {
     bool read_body(const httplib::Request& req, const httplib::ContentReader* reader,
                    RecordedRequest& recorded, const std::optional<Fault>& fault) {
         if (!reader) return true;
-        const std::uint64_t reset_at = fault && fault->kind == Fault::Kind::Reset
-                                           ? fault->after_bytes
-                                           : std::numeric_limits<std::uint64_t>::max();
+        const std::uint64_t reset_at =
+            cuts(fault) ? fault->after_bytes : std::numeric_limits<std::uint64_t>::max();
         const std::uint64_t rate = current_throttle();
         std::uint64_t received = 0;
         bool reset = false;
@@ -535,7 +578,7 @@ struct FakeAuphonic::Impl {
             pace(rate, length);
             received += length;
             if (received >= reset_at) {
-                reset_connection(req);
+                cut_connection(req, fault->kind == Fault::Kind::Reset);
                 reset = true;
                 return false;
             }
@@ -571,6 +614,11 @@ struct FakeAuphonic::Impl {
         std::string path = req.path;
         const bool api = path.rfind("/api/", 0) == 0;
         auto fault = take_fault(req.method, path);
+        if (!fault && req.method == "POST" && path.ends_with("/upload.json")) {
+            std::lock_guard lock(mutex);
+            if (next_upload_cut) fault = Fault::close_after(*next_upload_cut);
+            next_upload_cut.reset();
+        }
         const bool finished = read_body(req, reader, recorded, fault);
         recorded.body_read = std::chrono::steady_clock::now();
         {
@@ -578,8 +626,8 @@ struct FakeAuphonic::Impl {
             requests.push_back(recorded);
         }
         if (!finished) return;
-        if (fault && fault->kind == Fault::Kind::Reset && api && !reader) {
-            reset_connection(req);
+        if (cuts(fault) && api && !reader) {
+            cut_connection(req, fault->kind == Fault::Kind::Reset);
             return;
         }
         if (fault && fault->kind == Fault::Kind::Reply) {
@@ -650,6 +698,7 @@ FakeAuphonic::FakeAuphonic(const std::filesystem::path& folder, int port, Identi
                                                         impl_->certificates->key_file.c_str());
     if (!impl_->https->is_valid())
         throw std::runtime_error("The fake service could not load its certificate.");
+    SSL_CTX_set_client_hello_cb(impl_->https->ssl_context(), &Impl::on_client_hello, impl_.get());
     impl_->http = std::make_unique<httplib::Server>();
     impl_->install(*impl_->https, true);
     impl_->install(*impl_->http, false);
@@ -815,6 +864,21 @@ void FakeAuphonic::hold_processing(const std::string& input_file, bool hold) {
     } else {
         impl_->held.erase(input_file);
     }
+}
+
+void FakeAuphonic::reset_handshakes(int count) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->handshake_resets = count;
+}
+
+void FakeAuphonic::cut_next_upload(std::uint64_t bytes) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->next_upload_cut = bytes;
+}
+
+void FakeAuphonic::refuse_ranges(bool refuse) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->refuse_ranges = refuse;
 }
 
 void FakeAuphonic::set_outage(std::chrono::milliseconds length) {

@@ -47,13 +47,13 @@ struct RecordedRequest {
 
 // A scripted misbehaviour for the next matching request(s).
 struct Fault {
-    enum class Kind { Reply, Reset, Stall, Redirect, Trickle, Flood };
+    enum class Kind { Reply, Reset, Close, Stall, Redirect, Trickle, Flood };
     Kind kind = Kind::Reply;
     int status = 200;
     std::string body;
     std::string content_type = "application/json";
     std::uint64_t after_bytes =
-        0;  // Reset: bytes of the upload read / download sent first; Flood: announced size
+        0;  // Reset, Close: bytes of the upload read / download sent first; Flood: announced size
     std::chrono::milliseconds delay{0};  // Stall: before answering; Trickle: between pieces
     std::string location;                // Redirect
     int times = 1;                       // how many requests it hits; -1 every one
@@ -67,6 +67,14 @@ struct Fault {
     static Fault raw(int status, std::string body, std::string content_type);
     // An API call without a body (GET, DELETE) is reset before any answer.
     static Fault reset_after(std::uint64_t bytes);
+    // As reset_after, but the connection is closed quietly, without an answer
+    // or a reset, as a dropped Wi-Fi link ends it.
+    static Fault close_after(std::uint64_t bytes);
+    // Makes the fault hit `count` matching requests (-1: every one).
+    Fault& repeated(int count) {
+        times = count;
+        return *this;
+    }
     static Fault stall(std::chrono::milliseconds delay);
     static Fault redirect(int status, std::string location);
     static Fault trickle(std::chrono::milliseconds delay);  // a download sent in small, spaced pieces
@@ -155,6 +163,15 @@ public:
     // While held, a started production whose input file is named
     // `input_file` stays processing.
     void hold_processing(const std::string& input_file, bool hold);
+    // The next upload of a recording to any production is closed quietly
+    // after `bytes` of its body (for tests that do not know the production).
+    void cut_next_upload(std::uint64_t bytes);
+    // The next `count` TLS handshakes are broken off with a connection reset
+    // as the client's greeting arrives.
+    void reset_handshakes(int count);
+    // While set, downloads announce no range support and answer a range
+    // request with the whole file (200), as some servers do.
+    void refuse_ranges(bool refuse);
     // Every API request is answered 503 for `length` from now; zero ends an outage.
     void set_outage(std::chrono::milliseconds length);
     // The productions that received a stop request, in the order received.

@@ -59,6 +59,8 @@ protected:
         // Not through the service object: a forked child must not touch it.
         AuphonicClient uploads(TEST_KEY, 5, endpoint);
         AuphonicClient statuses(TEST_KEY, 5, endpoint);
+        uploads.set_retry_waits({RETRY_WAIT, RETRY_WAIT, RETRY_WAIT});
+        statuses.set_retry_waits({RETRY_WAIT, RETRY_WAIT, RETRY_WAIT});
         return run_batch(uploads, statuses, what, flag, update, outputs, with_journal);
     }
 
@@ -203,6 +205,57 @@ TEST(BatchRecoveryChild, RunsTheBatchUntilItsSecondFileStarts) {
     run_batch(uploads, statuses, continued_request(*batch, journal->batch_files_to_send()), cancel, update,
               std::getenv(CHILD_OUTPUTS), options);
     FAIL() << "the run was never cut short";
+}
+
+// A recording whose upload was cut off beyond the retries: its production
+// stays in the journal, is left out of the check of unfinished productions,
+// and "Continue the interrupted batch" sends the recording to it again.
+TEST_F(BatchRecoveryTest, AnUploadFailedForGoodIsSentAgainToTheSameProductionWhenTheBatchContinues) {
+    auto journal = open_journal();
+    begin(*journal);
+    CancelFlag flag;
+    std::string take2;
+    const auto update = [&](const std::string& message) {
+        if (message != "Uploading take2.wav.") return;
+        take2 = service.production_uuids().back();
+        service.script("POST", "production/" + take2 + "/upload.json",
+                       testing::Fault::close_after(1000).repeated(4));
+    };
+    const BatchResult first = run(journal, request, {}, flag, update);
+    ASSERT_EQ(first.failures.size(), 1u);
+    EXPECT_EQ(
+        first.failures[0].error,
+        "Could not upload take2.wav: the connection to Auphonic was lost 4 times. The production stays in "
+        "the history; start it again later.");
+    ASSERT_EQ(journal->entries().size(), 1u);
+    EXPECT_EQ(journal->entries()[0].uuid, take2);
+    EXPECT_EQ(journal->entries()[0].state, JournalState::created);
+    EXPECT_EQ(journal->batch_files_to_send(), std::vector<std::size_t>{1});
+    EXPECT_EQ(continue_batch_label(1), "Continue the interrupted batch (1 file left)");
+
+    // The start-up check has nothing to ask about it.
+    auto client = make_client();
+    const RecoveryResult recovered = check_unfinished(
+        *client, *journal, flag, [](const std::string&) {}, FAST_WAIT);
+    EXPECT_TRUE(recovered.unstarted.empty());
+    EXPECT_TRUE(recovered.failures.empty());
+    ASSERT_EQ(journal->entries().size(), 1u);
+
+    const std::optional<JournalBatch> before = journal->batch();
+    ASSERT_TRUE(before.has_value());
+    const std::vector<std::size_t> places = journal->batch_files_to_send();
+    const BatchRequest rest = continued_request(*before, places, journal->entries());
+    EXPECT_EQ(rest.productions, std::vector<std::string>{take2});
+    const BatchResult continued = run(journal, rest, places, flag, [](const std::string&) {});
+    ASSERT_EQ(continued.successes.size(), 1u);
+    EXPECT_EQ(service.production_uuids().size(), 4u) << "one production per recording";
+    EXPECT_EQ(service.production(take2)["input_file"], "take2.wav");
+    EXPECT_THAT(format_batch_report(4, whole_batch_result(*before, places, continued)),
+                HasSubstr("Requested: 4\nCompleted: 4\nFailed: 0\n"));
+    EXPECT_EQ(saved_files(),
+              (std::multiset<std::string>{"take1.mp3", "take2.mp3", "take3.mp3", "take4.mp3"}));
+    EXPECT_TRUE(journal->entries().empty());
+    EXPECT_FALSE(journal->batch().has_value());
 }
 
 // How a run that ends leaves the journal: a failure is a finished file; a

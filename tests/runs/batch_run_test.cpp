@@ -237,12 +237,14 @@ TEST_F(BatchRunTest, AFailingFileNeverStopsTheOthers) {
              service.script("POST", "productions.json", Fault::reply(400, {{"error_message", "Bad title."}}));
          },
          "Bad title."},
-        {"upload reset", "Uploading beta.wav.",
+        {"upload reset at every attempt", "Uploading beta.wav.",
          [this] {
              service.script("POST", "production/" + newest_production() + "/upload.json",
-                            Fault::reset_after(500));
+                            Fault::reset_after(500).repeated(-1));
          },
-         "Could not upload the recordings"},
+         "Could not upload beta.wav: the connection to Auphonic was lost 4 times. The production stays in "
+         "the "
+         "history; start it again later."},
         {"production error", "Uploading beta.wav.",
          [this] {
              const std::string id = newest_production();
@@ -398,7 +400,8 @@ TEST_F(BatchRunTest, FailuresAtUploadAndInProcessingLeaveTheOthersCompletedInLis
     service.fail_processing("delta.wav", "The audio could not be decoded.");
     service.hold_processing("alpha.wav", true);
     messages.on("Uploading beta.wav.", [this] {
-        service.script("POST", "production/" + newest_production() + "/upload.json", Fault::reset_after(500));
+        service.script("POST", "production/" + newest_production() + "/upload.json",
+                       Fault::reset_after(500).repeated(-1));
     });
     messages.on("gamma.wav finished; 1 output saved.",
                 [this] { service.hold_processing("alpha.wav", false); });
@@ -409,7 +412,7 @@ TEST_F(BatchRunTest, FailuresAtUploadAndInProcessingLeaveTheOthersCompletedInLis
     EXPECT_THAT(names_of(result), ElementsAre("alpha.wav", "gamma.wav", "epsilon.wav"));
     ASSERT_EQ(result.failures.size(), 2u);
     EXPECT_EQ(result.failures[0].file_name, "beta.wav");
-    EXPECT_THAT(result.failures[0].error, HasSubstr("Could not upload the recordings"));
+    EXPECT_THAT(result.failures[0].error, HasSubstr("Could not upload beta.wav"));
     EXPECT_EQ(result.failures[1].file_name, "delta.wav");
     EXPECT_EQ(result.failures[1].error, "The audio could not be decoded.");
     // Each output saved once, under its own name.
@@ -420,7 +423,7 @@ TEST_F(BatchRunTest, FailuresAtUploadAndInProcessingLeaveTheOthersCompletedInLis
               position_of(all, "gamma.wav finished; 1 output saved."));
     EXPECT_THAT(all,
                 Contains("delta.wav failed: The audio could not be decoded. Continuing with the others."));
-    EXPECT_THAT(all, Contains(::testing::StartsWith("beta.wav failed: Could not upload the recordings")));
+    EXPECT_THAT(all, Contains(::testing::StartsWith("beta.wav failed: Could not upload beta.wav")));
 
     const std::string report = format_batch_report(5, result);
     EXPECT_THAT(report, HasSubstr("Requested: 5\nCompleted: 3\nFailed: 2\nCancelled: No\n\nCompleted files\n"

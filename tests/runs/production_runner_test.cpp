@@ -372,8 +372,12 @@ TEST_F(RunnerTest, AServiceFailureAtEachStepEndsTheRun) {
          [](const std::string& id) {
              return "Auphonic rejected the request at production/" + id + ".json: Server busy.";
          }},
-        {"upload reset", "POST", "/upload.json", Fault::reset_after(500), true,
-         [](const std::string&) { return "Could not upload the recordings: "; }},
+        {"upload reset", "POST", "/upload.json", Fault::reset_after(500).repeated(-1), true,
+         [](const std::string&) {
+             return "Could not upload rec.wav: the connection to Auphonic was lost 4 times. The production "
+                    "stays "
+                    "in the history; start it again later.";
+         }},
         {"start refused", "POST", "/start.json",
          Fault::reply(402, {{"error_message", "Not enough credits."}}), true,
          [](const std::string& id) {
@@ -602,7 +606,7 @@ TEST_F(RunnerTest, CancelDuringTheAutomaticDownloadLeavesNoPartialFile) {
     std::optional<ProductionRecord> record;
     {
         testing::DelayedCancel press(
-            cancel, [&] { return std::filesystem::exists(outputs_folder / "Fetched.mp3"); }, 300ms);
+            cancel, [&] { return std::filesystem::exists(outputs_folder / "Fetched.mp3.part"); }, 300ms);
         record = run(create_with("Fetched", preset));
         const auto ended = std::chrono::steady_clock::now();
         ASSERT_TRUE(press.set_at()) << "the run ended before Cancel was pressed";
@@ -654,14 +658,15 @@ TEST_F(DownloadTest, SameNamesAndAnExistingFileGetNumberedNamesAndNothingIsRepla
 
 TEST_F(DownloadTest, AFailedFileIsListedAndTheOthersAreStillSaved) {
     const auto record = finished_twins();
-    service.script("GET", "/download/" + uuid + "/Twin.mp3", Fault::reset_after(200));
+    // Every attempt of the first file is cut; the second file gets through.
+    service.script("GET", "/download/" + uuid + "/Twin.mp3", Fault::reset_after(200).repeated(4));
 
     const auto result =
         download_completed_outputs(*client, record, outputs_folder, [](const std::string&) {});
 
     ASSERT_EQ(result["_download_failures"].size(), 1u);
-    EXPECT_THAT(result["_download_failures"][0].get<std::string>(),
-                StartsWith("Twin.mp3: Download failed: "));
+    EXPECT_EQ(result["_download_failures"][0].get<std::string>(),
+              "Twin.mp3: Download failed: the connection to Auphonic was lost 4 times.");
     // The failed file left nothing behind, so the second one took its free name.
     EXPECT_EQ(result["_local_downloads"], json::array({(outputs_folder / "Twin.mp3").string()}));
     EXPECT_EQ(read_file(outputs_folder / "Twin.mp3"),

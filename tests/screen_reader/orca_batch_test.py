@@ -8,6 +8,10 @@ the keyboard, starts the batch and reads what Orca spoke and brailled:
 - each file's events are spoken once each, in their order: "Batch file {n}
   of 4: {file}.", "{file} is processing at Auphonic.", "{file} finished; 1
   output saved."; the files begin in list order;
+- the first upload loses its connection part of the way: "Connection lost
+  while uploading take1.wav. Trying again in 5 seconds (attempt 2 of 4)." is
+  spoken once, and the file still completes (no word of the network
+  library's);
 - nothing of it comes after "Batch finished. 4 completed...", which is spoken
   and brailled;
 - the progress window is named once, and its overview line is never spoken.
@@ -25,6 +29,7 @@ from orca_lists_test import choose_file, recording
 
 FILES = ["take1", "take2", "take3", "take4"]
 SUMMARY = r"Batch finished\. 4 completed, 0 failed, and 4 outputs were saved in .+\."
+RETRY = "Connection lost while uploading take1.wav. Trying again in 5 seconds (attempt 2 of 4)."
 
 
 def events(name, number, count):
@@ -78,7 +83,7 @@ def check_batch_heard(session, said, names, summary):
 
 
 def run(session, program):
-    work, requests = session.start_journey(program, "batch")
+    work, requests = session.start_journey(program, "batch", TARNWICK_JOURNEY_CUT_UPLOAD="1")
     recordings = os.path.join(work, "recordings")
     if not session.main_window_ready(requests):
         return None
@@ -94,7 +99,11 @@ def run(session, program):
     if said is None:
         return None
     check_batch_heard(session, said, FILES, SUMMARY)
-    return "Orca presented the batch"
+    retries = places(said, RETRY)
+    session.expect(len(retries) == 1, f"the retry sentence was spoken {len(retries)} times")
+    session.expect(not any(re.search(r"Send failure|Broken pipe|transfer closed", text) for text in said),
+                   "the network library's words were spoken")
+    return "Orca presented the batch and its retried upload"
 
 
 if __name__ == "__main__":

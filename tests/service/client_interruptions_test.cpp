@@ -161,9 +161,9 @@ TEST_F(CancelTest, CancelEndsASlowDownloadAndLeavesNoFile) {
     const auto destination = dir / "downloads" / "big.mp3";
     std::filesystem::create_directories(destination.parent_path());
 
-    // Cancel once the first bytes are on disk.
+    // Cancel once the first bytes are on disk (in the part file).
     EXPECT_TRUE(cancelled_promptly([&] { client->download(url, destination); },
-                                   [&] { return std::filesystem::exists(destination); }));
+                                   [&] { return !std::filesystem::is_empty(destination.parent_path()); }));
 
     EXPECT_TRUE(std::filesystem::is_empty(destination.parent_path()));
 }

@@ -89,15 +89,19 @@ TEST_F(ClientTest, UploadAnnouncesFinishingWhileTheServiceIsSlowToAnswer) {
     }
 }
 
-TEST_F(ClientTest, ConnectionResetDuringUploadFailsAfterTheAnnouncerStopped) {
+TEST_F(ClientTest, ConnectionResetDuringEveryUploadAttemptFailsAfterTheAnnouncerStopped) {
     const auto input = write_file("big.wav", std::string(8 * 1024 * 1024, 'b'));
     auto client = make_client();
     client->set_upload_update_period(50ms);
     const std::string uuid = client->create_single("T", "", json::object(), std::nullopt)["uuid"];
-    service.script("POST", "production/" + uuid + "/upload.json", Fault::reset_after(512 * 1024));
+    service.script("POST", "production/" + uuid + "/upload.json",
+                   Fault::reset_after(512 * 1024).repeated(-1));
     Messages messages;
     const std::string message = error_of([&] { client->upload_single(uuid, input, messages.callback()); });
-    EXPECT_EQ(message, "Could not upload the recordings: Auphonic could not be reached.");
+    EXPECT_EQ(
+        message,
+        "Could not upload big.wav: the connection to Auphonic was lost 4 times. The production stays in "
+        "the history; start it again later.");
     const std::size_t count = messages.snapshot().size();
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(messages.snapshot().size(), count) << "no announcement after the failure";
@@ -174,18 +178,22 @@ TEST_F(ClientTest, FailedDownloadsLeaveNoFileAndNeverTouchAnExistingOne) {
         "Download failed: the server answered 404 Not Found.");
     EXPECT_FALSE(std::filesystem::exists(dir / "a.mp3"));
     EXPECT_EQ(error_of([&] { client->download(service.https_origin() + "/download/none/x.mp3", existing); }),
-              "Download failed: the server answered 404 Not Found.");
+              "The destination already exists. Choose a different file name.");
     EXPECT_EQ(read_file(existing), "keep me");
 
-    service.script("GET", path, Fault::reset_after(600 * 1024));
-    const std::string reset = error_of([&] { client->download(url, dir / "b.mp3"); });
-    EXPECT_EQ(reset.rfind("Download failed: ", 0), 0u) << reset;
+    // Cut off at every attempt.
+    service.script("GET", path, Fault::reset_after(600 * 1024).repeated(4));
+    EXPECT_EQ(error_of([&] { client->download(url, dir / "b.mp3"); }),
+              "Download failed: the connection to Auphonic was lost 4 times.");
     EXPECT_FALSE(std::filesystem::exists(dir / "b.mp3"));
 
-    service.script("GET", path, Fault::stall(3s));
-    const std::string stalled = error_of([&] { client->download(url, dir / "c.mp3"); });
-    EXPECT_EQ(stalled.rfind("Download failed: ", 0), 0u) << stalled;
+    service.script("GET", path, Fault::stall(3s).repeated(4));
+    EXPECT_EQ(error_of([&] { client->download(url, dir / "c.mp3"); }),
+              "Download failed: the connection to Auphonic stopped responding 4 times.");
     EXPECT_FALSE(std::filesystem::exists(dir / "c.mp3"));
+    // No part file of any attempt is left.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
 }
 
 TEST_F(ClientTest, SlowButMovingDownloadIsNotCutOff) {

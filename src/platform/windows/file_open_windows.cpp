@@ -56,4 +56,15 @@ int open_write_descriptor(const std::filesystem::path& path, bool append) {
                   _S_IREAD | _S_IWRITE);
 }
 
+bool move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // Without MOVEFILE_REPLACE_EXISTING an existing name makes it fail.
+    if (MoveFileExW(from.c_str(), to.c_str(), 0)) return true;
+    const DWORD error = GetLastError();
+    errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
+            : error == ERROR_PATH_NOT_FOUND                             ? ENOENT
+            : error == ERROR_ACCESS_DENIED                              ? EACCES
+                                                                        : EIO;
+    return false;
+}
+
 }  // namespace tarnwick::platform
