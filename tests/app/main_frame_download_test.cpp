@@ -177,16 +177,7 @@ TEST_F(DownloadTest, CancelDuringTheDownloadLeavesNoFile) {
         while (!done && std::filesystem::is_empty(folder)) std::this_thread::sleep_for(5ms);
         std::this_thread::sleep_for(300ms);
         if (done) return;
-        wxTheApp->CallAfter([&] {
-            for (wxWindow* window : wxTopLevelWindows) {
-                auto* dialog = dynamic_cast<ProgressDialog*>(window);
-                if (!dialog || !dialog->IsModal()) continue;
-                wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-                click.SetEventObject(dialog->cancel_button());
-                dialog->cancel_button()->ProcessWindowEvent(click);
-                pressed = true;
-            }
-        });
+        wxTheApp->CallAfter([&] { pressed = testing::cancel_progress(); });
     });
     frame->status_area().on_download();
     done = true;

@@ -34,25 +34,9 @@ std::vector<std::string> list_lines(wxListBox* list) {
     return lines;
 }
 
-// Presses Cancel on the open progress dialog the way a click does, from the GUI thread.
-// Before the window has opened the user cancels with Escape, which the
-// held-back window takes.
+// Cancels the running work as a user does, from the GUI thread.
 void press_cancel() {
-    wxTheApp->CallAfter([] {
-        bool clicked = false;
-        for (wxWindow* window : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<ProgressDialog*>(window);
-            if (!dialog || !dialog->IsModal()) continue;
-            wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-            click.SetEventObject(dialog->cancel_button());
-            dialog->cancel_button()->ProcessWindowEvent(click);
-            clicked = true;
-        }
-        if (clicked) return;
-        wxKeyEvent escape(wxEVT_CHAR_HOOK);
-        escape.m_keyCode = WXK_ESCAPE;
-        wxTheApp->GetTopWindow()->ProcessWindowEvent(escape);
-    });
+    wxTheApp->CallAfter([] { testing::cancel_progress(); });
 }
 
 class ProductionCompleteTest : public ::testing::Test {

@@ -243,17 +243,10 @@ TEST_F(HistoryTest, CancellingDownloadAllKeepsWhatWasSaved) {
 
     std::atomic<bool> done = false;
     std::thread user([&] {
-        while (!done && !std::filesystem::exists(folder / "second.mp3")) std::this_thread::sleep_for(5ms);
+        // The second file's bytes go to a part file beside it until it is whole.
+        while (!done && !std::filesystem::exists(folder / "second.mp3.part")) std::this_thread::sleep_for(5ms);
         if (done) return;
-        wxTheApp->CallAfter([] {
-            for (wxWindow* window : wxTopLevelWindows) {
-                auto* dialog = dynamic_cast<ProgressDialog*>(window);
-                if (!dialog || !dialog->IsModal()) continue;
-                wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-                click.SetEventObject(dialog->cancel_button());
-                dialog->cancel_button()->ProcessWindowEvent(click);
-            }
-        });
+        wxTheApp->CallAfter([] { testing::cancel_progress(); });
     });
     std::string report;
     prompts->dialog_answers.push_back([&](wxDialog& dialog) {
@@ -267,6 +260,7 @@ TEST_F(HistoryTest, CancellingDownloadAllKeepsWhatWasSaved) {
 
     EXPECT_EQ(read_file(folder / "first.mp3"), FakeAuphonic::pattern_content("first.mp3", 100));
     EXPECT_FALSE(std::filesystem::exists(folder / "second.mp3"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "second.mp3.part")) << "no part file is left";
     EXPECT_NE(report.find("Files not saved:\n"), std::string::npos) << report;
     EXPECT_NE(report.find("Downloading stopped. Files already saved have been kept."), std::string::npos)
         << report;

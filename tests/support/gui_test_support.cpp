@@ -8,6 +8,8 @@
 
 #include <thread>
 
+#include "ui/progress_dialog.h"
+
 namespace tarnwick::testing {
 
 namespace {
@@ -90,6 +92,26 @@ void record_button_clicks(wxWindow* root, std::vector<std::string>& clicked) {
             });
         }
     }
+}
+
+bool cancel_progress() {
+    bool present = false;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<ProgressDialog*>(window);
+        if (dialog == nullptr) continue;
+        present = true;
+        if (!dialog->IsModal()) continue;
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        click.SetEventObject(dialog->cancel_button());
+        dialog->cancel_button()->ProcessWindowEvent(click);
+        return true;
+    }
+    if (!present) return false;
+    // Held back: the hold takes every key while it waits.
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    wxTheApp->GetTopWindow()->ProcessWindowEvent(escape);
+    return true;
 }
 
 }  // namespace tarnwick::testing

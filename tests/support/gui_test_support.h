@@ -35,4 +35,10 @@ std::vector<wxWindow*> all_windows(wxWindow* root);
 // not what the button does. `clicked` must outlive the buttons.
 void record_button_clicks(wxWindow* root, std::vector<std::string>& clicked);
 
+// Cancels the running work's progress window as a user does: Cancel when the
+// window is open; Escape while it is still held back (a window opens only
+// once its work has gone on for a moment). Gives whether a progress window,
+// open or held back, was there to take it. GUI thread only.
+bool cancel_progress();
+
 }  // namespace tarnwick::testing
