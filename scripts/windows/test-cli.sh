@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# tarnwick-cli.exe under Wine, in a fresh Wine prefix, against the local test
+# service (the Linux one the tests use, on 127.0.0.1, trusted through its CA
+# file): "--help"; "key set" from a pipe (stored protected, never in plain
+# text); "produce" of "Café Ωmega.wav" in a folder with a non-ASCII name, with
+# a preset named and an outputs folder given, which must exit with 0, print
+# the saved file, and have sent the key, preset, title and upload the service
+# saw; an unknown preset must exit with 2.
+#
+# The program is the test build's (build-windows-test, as test-core.sh makes
+# it): only test builds read TARNWICK_TEST_API_BASE and TARNWICK_TEST_CA_BUNDLE.
+# The work folder is kept on failure.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+cd "$REPO_ROOT"
+
+started=$SECONDS
+build="$REPO_ROOT/build-windows-test"
+if [[ ! -f "$build/build.ninja" ]]; then
+  "$REPO_ROOT/scripts/windows/build-deps.sh"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_TESTS=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" -DTARNWICK_WINDOWS_PREFIX="$WINDOWS_PREFIX" >/dev/null
+fi
+cmake --build "$build" -j"$JOBS" --target tarnwick_cli_program
+program="$build/src/tarnwick-cli.exe"
+service_program="$(build_local_service)"
+windows_log "tarnwick-cli.exe and the local test service built in $((SECONDS - started)) s"
+
+wine="$(wine_command)" || { windows_log "Wine is not installed"; exit 1; }
+wineserver=/usr/lib/wine/wineserver64
+[[ -x "$wineserver" ]] || wineserver="$(command -v wineserver)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-cli-test.XXXXXX")"
+export WINEPREFIX="$work/prefix"
+service_pid=""
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  [[ -n "$service_pid" ]] && kill "$service_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+fail() {
+  windows_log "tarnwick-cli.exe test FAILED: $*"
+  for log in "$work"/*.out "$work"/*.err; do
+    [[ -s "$log" ]] && sed "s|^|  $(basename "$log"): |" "$log" >&2
+  done
+  sed 's/^/  service: /' "$work/service.log" >&2 2>/dev/null || true
+  windows_log "its files are in $work"
+  exit 1
+}
+requested() { grep -q -- "$1" "$work/service.log"; }
+# The "  $2 ..." line of the first request whose line matches $1, without its label.
+request_detail() {
+  awk -v request="$1" -v label="  $2 " '
+    found && /^[^ ]/ { exit }
+    found && index($0, label) == 1 { print substr($0, length(label) + 1); exit }
+    !found && $0 ~ request { found = 1 }' "$work/service.log"
+}
+windows_path() { local path="${1//\//\\}"; echo "Z:$path"; }
+# Runs tarnwick-cli.exe with the arguments; its output goes to $work/$name.out
+# and .err; sets `status`.
+cli() {  # name, arguments...
+  local name=$1
+  shift
+  status=0
+  "$wine" "$program" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null || status=$?
+}
+
+"$wine" wineboot --init >/dev/null 2>&1
+"$wineserver" -w
+stage_started=$SECONDS
+
+# Named, as Schannel matches the certificate's DNS names only, never its IP
+# address; the service's download addresses then carry the name too.
+"$service_program" --folder "$work/service" --host localhost >"$work/service.log" 2>&1 &
+service_pid=$!
+wait_until 20 "the local test service did not start" requested "^api_base https://localhost:"
+api_base="$(sed -n 's/^api_base //p' "$work/service.log")"
+ca_file="$(sed -n 's/^ca_file //p' "$work/service.log")"
+export TARNWICK_TEST_API_BASE="$api_base" TARNWICK_TEST_CA_BUNDLE="$(windows_path "$ca_file")"
+export TARNWICK_TEST_POLL_STEP_MS=50
+
+cli help --help
+((status == 0)) || fail "--help exited with $status"
+grep -q "^Usage: tarnwick-cli" "$work/help.out" && grep -q "produce" "$work/help.out" ||
+  fail "--help printed no usage naming produce"
+
+# The key, from a pipe, into the window program's protected store.
+api_key="cli$(openssl rand -hex 15)"
+data_folder="$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)/AppData/Local/Tarnwick"
+status=0
+echo "$api_key" | "$wine" "$program" key set >"$work/key.out" 2>"$work/key.err" || status=$?
+((status == 0)) || fail "key set exited with $status"
+[[ -s "$data_folder/protected-api-key.dat" ]] || fail "key set wrote no protected-api-key.dat in $data_folder"
+grep -rq "$api_key" "$data_folder" && fail "the API key is stored in plain text in $data_folder"
+
+# One second of a 440 Hz tone, 16-bit mono at 16 kHz, where the names are not ASCII.
+recordings="$work/Aufnahmen für 田中"
+recording="$recordings/Café Ωmega.wav"
+outputs="$work/Ausgaben für Zoë 田中"
+mkdir -p "$recordings"
+python3 - "$recording" <<'EOF'
+import math, struct, sys, wave
+with wave.open(sys.argv[1], "wb") as out:
+    out.setnchannels(1)
+    out.setsampwidth(2)
+    out.setframerate(16000)
+    out.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / 16000)))
+                             for i in range(16000)))
+EOF
+cli produce produce "$(windows_path "$recording")" --preset "Podcast speech" \
+  --output-folder "$(windows_path "$outputs")"
+((status == 0)) || fail "produce exited with $status"
+
+authorization="$(request_detail "^GET /api/presets.json" authorization)"
+[[ "$authorization" == "Bearer $api_key" ]] || fail "the presets were not asked for with the saved key: $authorization"
+created="$(request_detail "^POST /api/productions.json" body)"
+[[ "$created" == *'"preset":"preset-podcast"'* ]] || fail "the production was not made with \"Podcast speech\": $created"
+[[ "$created" == *'"title":"Café Ωmega"'* ]] || fail "the production's title is not \"Café Ωmega\": $created"
+upload="$(request_detail "^POST /api/production/.*/upload.json" part)"
+[[ "$upload" == "input_file Café Ωmega.wav $(stat -c %s "$recording")" ]] ||
+  fail "the upload was not \"Café Ωmega.wav\" of $(stat -c %s "$recording") bytes: $upload"
+output="$outputs/Café_Ωmega.mp3"
+[[ "$(ls -A "$outputs" 2>&1)" == "Café_Ωmega.mp3" ]] || fail "the outputs folder holds not just \"Café_Ωmega.mp3\": $(ls -A "$outputs" 2>&1)"
+download="$(sed -n 's/^GET \(\/download\/[^ ]*\)$/\1/p' "$work/service.log" | head -n 1)"
+origin="${api_base%/api}"
+curl -sSf --cacert "$ca_file" "$origin$download" -o "$work/served.mp3" || fail "the service does not serve $download"
+cmp -s "$work/served.mp3" "$output" || fail "\"Café_Ωmega.mp3\" does not hold the bytes the service sent"
+# The saved file is the result on standard output, as a Windows path.
+saved="$(tr -d '\r' <"$work/produce.out")"
+[[ "$saved" == "$(windows_path "$output")" ]] || fail "produce printed \"$saved\", not the saved file's path"
+
+cli unknown produce "$(windows_path "$recording")" --preset "No such preset"
+((status == 2)) || fail "an unknown preset exited with $status, not 2"
+grep -q "Podcast speech" "$work/unknown.err" || fail "an unknown preset did not list the presets that exist"
+windows_log "tarnwick-cli.exe: --help, key set, produce and an unknown preset took $((SECONDS - stage_started)) s under Wine"
+
+trap - EXIT
+cleanup
+rm -rf "$work"
+windows_log "tarnwick-cli.exe test passed ($((SECONDS - started)) s in all)"
