@@ -13,8 +13,8 @@ namespace tarnwick {
 // Pure; any thread.
 std::filesystem::path path_from_utf8(std::string_view text);
 
-// The UTF-8 text of `path`, for messages and output; path::string() gives the
-// ANSI code page's bytes on Windows. Pure; any thread.
+// The UTF-8 text of `path`, for messages and output: UTF-8 by its type
+// (u8string), whatever the library's narrow encoding. Pure; any thread.
 std::string path_to_utf8(const std::filesystem::path& path);
 
 }  // namespace tarnwick
