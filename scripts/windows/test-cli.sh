@@ -5,7 +5,9 @@
 # text); "produce" of "Café Ωmega.wav" in a folder with a non-ASCII name, with
 # a preset named and an outputs folder given, which must exit with 0, print
 # the saved file, and have sent the key, preset, title and upload the service
-# saw; an unknown preset must exit with 2.
+# saw; an unknown preset must exit with 2; Ctrl+C (SIGINT, which Wine hands
+# to the console control handler) during a slow upload must end with 130,
+# start nothing and leave nothing in the journal.
 #
 # The program is the test build's (build-windows-test, as test-core.sh makes
 # it): only test builds read TARNWICK_TEST_API_BASE and TARNWICK_TEST_CA_BUNDLE.
@@ -71,7 +73,9 @@ stage_started=$SECONDS
 
 # Named, as Schannel matches the certificate's DNS names only, never its IP
 # address; the service's download addresses then carry the name too.
-"$service_program" --folder "$work/service" --host localhost >"$work/service.log" 2>&1 &
+# Uploads at 256 KB a second: the first recording takes a moment, the one
+# interrupted several seconds.
+"$service_program" --folder "$work/service" --host localhost --throttle 262144 >"$work/service.log" 2>&1 &
 service_pid=$!
 wait_until 20 "the local test service did not start" requested "^api_base https://localhost:"
 api_base="$(sed -n 's/^api_base //p' "$work/service.log")"
@@ -132,7 +136,27 @@ saved="$(tr -d '\r' <"$work/produce.out")"
 cli unknown produce "$(windows_path "$recording")" --preset "No such preset"
 ((status == 2)) || fail "an unknown preset exited with $status, not 2"
 grep -q "Podcast speech" "$work/unknown.err" || fail "an unknown preset did not list the presets that exist"
-windows_log "tarnwick-cli.exe: --help, key set, produce and an unknown preset took $((SECONDS - stage_started)) s under Wine"
+# Ctrl+C during an upload: the production made for it is never started.
+python3 -c 'import sys; open(sys.argv[1], "wb").write(b"RIFF" + bytes(4 << 20))' "$recordings/slow.wav"
+status=0
+"$wine" "$program" produce "$(windows_path "$recordings/slow.wav")" --output-folder "$(windows_path "$outputs")" \
+  >"$work/interrupt.out" 2>"$work/interrupt.err" </dev/null &
+cli_pid=$!
+wait_until 30 "the slow upload did not begin" grep -qs "^Uploading slow.wav." "$work/interrupt.err"
+sleep 1
+kill -INT "$cli_pid"
+wait "$cli_pid" || status=$?
+((status == 130)) || fail "Ctrl+C during an upload ended with $status, not 130"
+grep -q "^Cancelling safely" "$work/interrupt.err" || fail "Ctrl+C was not answered with \"Cancelling safely\""
+(($(grep -c "^POST /api/production/.*/start.json" "$work/service.log") == 1)) ||
+  fail "a production was started after Ctrl+C"
+if [[ -f "$data_folder/journal.json" ]]; then
+  python3 -c 'import json, sys; sys.exit(1 if json.load(open(sys.argv[1])).get("productions") else 0)' \
+    "$data_folder/journal.json" || fail "the journal keeps the production never started: $(cat "$data_folder/journal.json")"
+fi
+[[ "$(ls -A "$outputs")" == "Café_Ωmega.mp3" ]] || fail "Ctrl+C left files in the outputs folder: $(ls -A "$outputs")"
+
+windows_log "tarnwick-cli.exe: --help, key set, produce, an unknown preset and Ctrl+C took $((SECONDS - stage_started)) s under Wine"
 
 trap - EXIT
 cleanup
