@@ -88,13 +88,54 @@ cli help --help
 grep -q "^Usage: tarnwick-cli" "$work/help.out" && grep -q "produce" "$work/help.out" ||
   fail "--help printed no usage naming produce"
 
-# The key, from a pipe, into the window program's protected store.
-api_key="cli$(openssl rand -hex 15)"
+# A key from a pipe, into the window program's protected store.
 data_folder="$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)/AppData/Local/Tarnwick"
+piped_key="pipe$(openssl rand -hex 14)"
 status=0
-echo "$api_key" | "$wine" "$program" key set >"$work/key.out" 2>"$work/key.err" || status=$?
-((status == 0)) || fail "key set exited with $status"
+echo "$piped_key" | "$wine" "$program" key set >"$work/key.out" 2>"$work/key.err" || status=$?
+((status == 0)) || fail "key set from a pipe exited with $status"
 [[ -s "$data_folder/protected-api-key.dat" ]] || fail "key set wrote no protected-api-key.dat in $data_folder"
+grep -rq "$piped_key" "$data_folder" && fail "the API key is stored in plain text in $data_folder"
+# Then a key typed on a terminal, where Wine gives the program a console:
+# prompted, not echoed, and saved in place of the first (the service must see
+# it below). Wine's console draws on the terminal with escape sequences and
+# moves the cursor for a space; the transcript keeps the rest.
+api_key="cli$(openssl rand -hex 15)"
+status=0
+python3 - "$wine" "$program" "$api_key" "$work/typed.out" <<'PTY' || status=$?
+import os, pty, re, select, signal, sys, time
+wine, program, key, transcript = sys.argv[1:]
+pid, terminal = pty.fork()
+if pid == 0:
+    os.execv(wine, [wine, program, "key", "set"])
+seen = b""
+def text():
+    return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", seen).decode(errors="replace")
+def read_until(done, seconds):
+    global seen
+    deadline = time.time() + seconds
+    while not done() and time.time() < deadline:
+        if select.select([terminal], [], [], 0.2)[0]:
+            try:
+                seen += os.read(terminal, 4096)
+            except OSError:
+                return
+read_until(lambda: "type):" in text(), 60)
+# The prompt comes before the console is read, and Wine's console drops what
+# was typed before the read began (a key written at once never arrived).
+time.sleep(2)
+os.write(terminal, key.encode() + b"\r")
+read_until(lambda: "saved." in text(), 30)
+open(transcript, "w").write(text())
+if "saved." not in text():
+    os.kill(pid, signal.SIGKILL)
+_, status = os.waitpid(pid, 0)
+sys.exit(os.waitstatus_to_exitcode(status))
+PTY
+((status == 0)) || fail "key set on a terminal exited with $status"
+grep -q "APIkey(notshownasyoutype):" "$work/typed.out" || fail "key set on a terminal asked for no key"
+grep -q "APIkeysaved." "$work/typed.out" || fail "key set on a terminal did not say \"API key saved.\""
+grep -q "$api_key" "$work/typed.out" && fail "the key typed on a terminal was echoed"
 grep -rq "$api_key" "$data_folder" && fail "the API key is stored in plain text in $data_folder"
 
 # One second of a 440 Hz tone, 16-bit mono at 16 kHz, where the names are not ASCII.
@@ -114,6 +155,8 @@ EOF
 cli produce produce "$(windows_path "$recording")" --preset "Podcast speech" \
   --output-folder "$(windows_path "$outputs")"
 ((status == 0)) || fail "produce exited with $status"
+# The service prints what it received five times a second.
+wait_until 10 "the service logged no download" requested "^GET /download/"
 
 authorization="$(request_detail "^GET /api/presets.json" authorization)"
 [[ "$authorization" == "Bearer $api_key" ]] || fail "the presets were not asked for with the saved key: $authorization"
@@ -127,7 +170,8 @@ output="$outputs/Café_Ωmega.mp3"
 [[ "$(ls -A "$outputs" 2>&1)" == "Café_Ωmega.mp3" ]] || fail "the outputs folder holds not just \"Café_Ωmega.mp3\": $(ls -A "$outputs" 2>&1)"
 download="$(sed -n 's/^GET \(\/download\/[^ ]*\)$/\1/p' "$work/service.log" | head -n 1)"
 origin="${api_base%/api}"
-curl -sSf --cacert "$ca_file" "$origin$download" -o "$work/served.mp3" || fail "the service does not serve $download"
+curl -sSf --cacert "$ca_file" "$origin$download" -o "$work/served.mp3" 2>"$work/curl.err" ||
+  fail "the service does not serve $download: $(cat "$work/curl.err")"
 cmp -s "$work/served.mp3" "$output" || fail "\"Café_Ωmega.mp3\" does not hold the bytes the service sent"
 # The saved file is the result on standard output, as a Windows path.
 saved="$(tr -d '\r' <"$work/produce.out")"
