@@ -80,7 +80,8 @@ service_pid=$!
 wait_until 20 "the local test service did not start" requested "^api_base https://localhost:"
 api_base="$(sed -n 's/^api_base //p' "$work/service.log")"
 ca_file="$(sed -n 's/^ca_file //p' "$work/service.log")"
-export TARNWICK_TEST_API_BASE="$api_base" TARNWICK_TEST_CA_BUNDLE="$(windows_path "$ca_file")"
+ca_file_windows="$(windows_path "$ca_file")"
+export TARNWICK_TEST_API_BASE="$api_base" TARNWICK_TEST_CA_BUNDLE="$ca_file_windows"
 export TARNWICK_TEST_POLL_STEP_MS=50
 
 cli help --help
