@@ -4,7 +4,7 @@
 # what is already there:
 #   OpenSSL libcrypto  SHA-256, Base64, Ed25519 signatures (no libssl: TLS is Schannel's)
 #   libcurl            HTTP and HTTPS only, TLS through Windows' own Schannel
-# nlohmann-json is header-only and taken from the host's include folder.
+# nlohmann-json and CLI11 are header-only and taken from the host's include folder.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 mkdir -p "$WINDOWS_PREFIX" "$WINDOWS_CACHE/build"
@@ -65,15 +65,17 @@ build_curl() {
   windows_log "libcurl built in $((SECONDS - started)) s"
 }
 
-# The Debian package's headers and CMake package, seen from the prefix, so
-# that nothing else of the host's /usr/include reaches the Windows compiler.
-link_json() {
+# A Debian package's headers and CMake package, seen from the prefix, so that
+# nothing else of the host's /usr/include reaches the Windows compiler.
+link_headers() {  # include folder, CMake package folder
   mkdir -p "$WINDOWS_PREFIX/include" "$WINDOWS_PREFIX/share/cmake"
-  ln -sfn /usr/include/nlohmann "$WINDOWS_PREFIX/include/nlohmann"
-  rm -rf "$WINDOWS_PREFIX/share/cmake/nlohmann_json"
-  cp -r /usr/share/cmake/nlohmann_json "$WINDOWS_PREFIX/share/cmake/"
+  ln -sfn "/usr/include/$1" "$WINDOWS_PREFIX/include/$1"
+  rm -rf "$WINDOWS_PREFIX/share/cmake/$2"
+  cp -r "/usr/share/cmake/$2" "$WINDOWS_PREFIX/share/cmake/"
 }
 
 build_openssl
 build_curl
-link_json
+link_headers nlohmann nlohmann_json
+# tarnwick-cli's argument parser (libcli11-dev).
+link_headers CLI CLI11

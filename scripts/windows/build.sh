@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Windows program, Tarnwick.exe with its version resource, with
+# Builds the Windows program, Tarnwick.exe with its version resource, and the
+# command-line program tarnwick-cli.exe beside it, with
 # mingw-w64: the libraries it needs and wxWidgets' Windows port come from the
 # cache (built there first when missing; wxWidgets takes a quarter of an hour).
 #
@@ -19,9 +20,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" \
   -DTARNWICK_WINDOWS_PREFIX="$WINDOWS_PREFIX;$(dirname "$(dirname "$wx_config")")" \
   -DwxWidgets_CONFIG_EXECUTABLE="$wx_config" >/dev/null
-cmake --build "$build" -j"$JOBS" --target tarnwick
+cmake --build "$build" -j"$JOBS" --target tarnwick tarnwick_cli_program
 program="$build/src/Tarnwick.exe"
-windows_log "built $program"
+windows_log "built $program and $build/src/tarnwick-cli.exe"
 # UI Automation's notification functions are loaded at run time: imported, the
 # program would not start where they are missing (Wine 8, Windows before 10 1709).
 if x86_64-w64-mingw32-objdump -p "$program" | grep -qi "uiautomationcore"; then

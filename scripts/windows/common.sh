@@ -43,6 +43,17 @@ wait_until() {  # seconds, description, command...
   done
 }
 
+# Builds the local test service for Linux (the one the Linux tests use, as a
+# program of its own) in build-windows/local-service and prints its path.
+build_local_service() {
+  local service_build="$REPO_ROOT/build-windows/local-service"
+  if [[ ! -f "$service_build/build.ninja" ]]; then
+    cmake -S "$REPO_ROOT" -B "$service_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=ON >/dev/null
+  fi
+  cmake --build "$service_build" -j"$JOBS" --target tarnwick_fake_auphonic_service >/dev/null
+  echo "$service_build/tests/fakes/tarnwick_fake_auphonic_service"
+}
+
 as_root() {
   if [[ "$(id -u)" == 0 ]]; then "$@"; else sudo "$@"; fi
 }

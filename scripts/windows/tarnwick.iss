@@ -51,6 +51,9 @@ Name: "english"; MessagesFile: "compiler:Default.isl"
 
 [Files]
 Source: "{#SourceDir}\Tarnwick.exe"; DestDir: "{app}"; Flags: ignoreversion
+; The command-line program, for terminals and scripts; started by its full
+; path or from the application folder (nothing is added to PATH).
+Source: "{#SourceDir}\tarnwick-cli.exe"; DestDir: "{app}"; Flags: ignoreversion
 Source: "{#SourceDir}\UserGuide.html"; DestDir: "{app}"; Flags: ignoreversion
 ; NVDA's controller client, when the build folder has one: the program speaks
 ; through NVDA with it.

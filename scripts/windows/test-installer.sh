@@ -2,7 +2,8 @@
 # Tests the Windows installer under Wine, in a fresh prefix: builds
 # TarnwickSetup-{version}.exe and one of the next version from the program
 # folder (build-installer.sh), then
-#   1. installs silently and checks the files, the uninstall key in both
+#   1. installs silently and checks the files (tarnwick-cli.exe also by its
+#      --version), the uninstall key in both
 #      registry views and its InstallLocation;
 #   2. runs the installed copy's self-test (exit 1 accepted only after the
 #      trace line "Self-test returned 1.", as Wine has no MSAA annotation);
@@ -107,9 +108,11 @@ stage_done "making a fresh Wine prefix"
   fail "the setup exited with $?"
 "$wineserver" -w
 stage_done "the silent install"
-for file in Tarnwick.exe UserGuide.html; do
+for file in Tarnwick.exe tarnwick-cli.exe UserGuide.html; do
   cmp -s "$program_dir/$file" "$app_dir/$file" || fail "$file is not installed as built in $app_dir"
 done
+cli_version="$("$wine" "$app_dir/tarnwick-cli.exe" --version | tr -d '\r')" || fail "the installed tarnwick-cli.exe --version exited with $?"
+[[ "$cli_version" == "tarnwick-cli $version" ]] || fail "the installed tarnwick-cli.exe says \"$cli_version\", not \"tarnwick-cli $version\""
 [[ -f "$app_dir/unins000.exe" && -f "$app_dir/unins000.dat" ]] || fail "no uninstaller in $app_dir"
 for view in 32 64; do
   location="$(registry_value InstallLocation "$view")"
@@ -170,7 +173,7 @@ stage_done "the update hand-off"
 # 4. The uninstaller.
 "$wine" "$app_dir/unins000.exe" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART || fail "the uninstaller exited with $?"
 "$wineserver" -w
-removed() { [[ ! -e "$app_dir/Tarnwick.exe" && -z "$(registry_value InstallLocation 32)" && -z "$(registry_value InstallLocation 64)" ]]; }
+removed() { [[ ! -e "$app_dir/Tarnwick.exe" && ! -e "$app_dir/tarnwick-cli.exe" && -z "$(registry_value InstallLocation 32)" && -z "$(registry_value InstallLocation 64)" ]]; }
 wait_until 60 "the uninstaller left the program or its key" removed
 [[ ! -d "$app_dir" ]] || fail "the uninstaller left $app_dir: $(ls -A "$app_dir")"
 stage_done "the uninstaller"
@@ -180,7 +183,9 @@ portable_dir="$drive_c/Tarnwick Portable"
 "$wine" "$setup" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /SP- /PORTABLE=1 "/DIR=C:\\Tarnwick Portable" ||
   fail "the portable setup exited with $?"
 "$wineserver" -w
-cmp -s "$program_dir/Tarnwick.exe" "$portable_dir/Tarnwick.exe" || fail "no Tarnwick.exe in $portable_dir"
+for file in Tarnwick.exe tarnwick-cli.exe; do
+  cmp -s "$program_dir/$file" "$portable_dir/$file" || fail "no $file in $portable_dir"
+done
 [[ -f "$portable_dir/portable.flag" ]] || fail "no portable.flag in $portable_dir"
 [[ ! -e "$portable_dir/unins000.exe" ]] || fail "the portable copy has an uninstaller"
 for view in 32 64; do

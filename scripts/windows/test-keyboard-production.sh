@@ -36,11 +36,7 @@ stage_done() {
 if [[ "${TARNWICK_KEYBOARD_TEST_WORK:-}" == "" ]]; then
   program_dir="$(realpath "${1:-$REPO_ROOT/build-windows/src}")"
   [[ -f "$program_dir/Tarnwick.exe" ]] || { windows_log "no Tarnwick.exe in $program_dir (build.sh makes it)"; exit 1; }
-  service_build="$REPO_ROOT/build-windows/local-service"
-  if [[ ! -f "$service_build/build.ninja" ]]; then
-    cmake -S "$REPO_ROOT" -B "$service_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=ON >/dev/null
-  fi
-  cmake --build "$service_build" -j"$JOBS" --target tarnwick_fake_auphonic_service >/dev/null
+  service_program="$(build_local_service)"
   stage_done "building the local test service"
 
   work="$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-keyboard-test.XXXXXX")"
@@ -51,7 +47,7 @@ if [[ "${TARNWICK_KEYBOARD_TEST_WORK:-}" == "" ]]; then
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
   run_sandboxed "keyboard production test" "$work" "$work/ca.pem" "$SERVICE_HOST" \
     TARNWICK_KEYBOARD_TEST_WORK="$work" TARNWICK_PROGRAM_DIR="$program_dir" \
-    TARNWICK_SERVICE_PROGRAM="$service_build/tests/fakes/tarnwick_fake_auphonic_service"
+    TARNWICK_SERVICE_PROGRAM="$service_program"
 fi
 
 # ---- inside the namespaces and the virtual display ----

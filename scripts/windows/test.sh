@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Windows step of the test command: the core and platform tests under
-# Wine always; the program's self-test under Wine only when a wxWidgets build
+# The Windows step of the test command: the core and platform tests and
+# tarnwick-cli.exe against the local test service under Wine always; the program's self-test under Wine only when a wxWidgets build
 # for Windows is already in the cache (scripts/windows/build-wx.sh makes one),
 # since building it would take longer than the rest of the test command.
 #
@@ -23,6 +23,8 @@ stage_done() {
 
 "$REPO_ROOT/scripts/windows/test-core.sh"
 stage_done "the core and platform tests (with the libraries they need)"
+"$REPO_ROOT/scripts/windows/test-cli.sh"
+stage_done "tarnwick-cli.exe under Wine"
 if $full; then
   "$REPO_ROOT/scripts/windows/build-wx.sh" >/dev/null
   stage_done "wxWidgets for Windows"

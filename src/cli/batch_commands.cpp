@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "base/counted_text.h"
+#include "base/utf8_path.h"
 #include "cli/commands.h"
 #include "cli/production_steps.h"
 #include "runs/batch_continuation.h"
@@ -71,11 +72,11 @@ int run_and_report(Context& context, const BatchRequest& request, const fs::path
         file << text << "\n";
         file.close();
         if (!file) throw std::runtime_error("the file could not be written");
-        report_file = path.string();
+        report_file = path_to_utf8(path);
         report_saved = true;
     } catch (const std::exception& error) {
-        context.out.status(std::string("The batch report could not be saved in ") + folder.string() + ": " +
-                           error.what());
+        context.out.status(std::string("The batch report could not be saved in ") + path_to_utf8(folder) +
+                           ": " + error.what());
     }
     if (context.out.json) {
         context.out.json_result(batch_json(whole, requested, report_file));
@@ -108,7 +109,7 @@ int batch(Context& context, const std::vector<std::string>& files, const Product
                                " to send. Continue it with: tarnwick-cli resume --continue-batch; "
                                "or replace it with --replace-interrupted. Nothing was sent.");
     BatchRequest request;
-    for (const std::string& file : files) request.files.push_back(fs::absolute(file));
+    for (const std::string& file : files) request.files.push_back(fs::absolute(path_from_utf8(file)));
     request.output = output_spec(options);
     {
         const std::shared_ptr<AuphonicClient> client = context.client();
@@ -172,7 +173,7 @@ int resume(Context& context, const ResumeOptions& options) {
     for (const fs::path& file : request.files)
         if (!fs::is_regular_file(file))
             throw CommandError(EXIT_SOME_FAILED, "A file of the interrupted batch is missing: " +
-                                                     file.string() + ". Nothing was sent.");
+                                                     path_to_utf8(file) + ". Nothing was sent.");
     context.out.status(continue_batch_label(places.size()) + ".");
     const int batch_code = run_and_report(context, request, before->output_folder, places, before, journal);
     return batch_code != EXIT_DONE ? batch_code : code;

@@ -1,12 +1,17 @@
 #include "cli/cli_app.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/build_settings.h"
+#include "base/utf8_path.h"
 #include "cli/commands.h"
 #include "platform/console.h"
 
@@ -49,6 +54,21 @@ void add_production_options(CLI::App& command, ProductionOptions& options, bool 
     command.add_option("--format", options.format,
                        "One output file in this format instead of the preset's: " + names);
     command.add_option("--bitrate", options.bitrate, "The output's bitrate in kbps (with --format)");
+}
+
+// An existing file named by UTF-8 text (CLI::ExistingFile reads the name
+// through the ANSI code page on Windows).
+CLI::Validator existing_file() {
+    return CLI::Validator(
+        [](std::string& name) {
+            std::error_code error;
+            const auto status = std::filesystem::status(path_from_utf8(name), error);
+            if (status.type() == std::filesystem::file_type::directory)
+                return "File is actually a directory: " + name;
+            if (!std::filesystem::exists(status)) return "File does not exist: " + name;
+            return std::string();
+        },
+        "FILE");
 }
 
 // The help of the deepest command the command line reached, its usage line
@@ -103,7 +123,7 @@ int run(int argc, char** argv) {
     std::string file;
     auto* produce_command =
         app.add_subcommand("produce", "Run one singletrack production to its downloaded outputs");
-    produce_command->add_option("FILE", file, "The recording")->required()->check(CLI::ExistingFile);
+    produce_command->add_option("FILE", file, "The recording")->required()->check(existing_file());
     add_production_options(*produce_command, production, true);
     add_json(*produce_command, shared);
     add_progress(*produce_command, shared);
@@ -114,7 +134,7 @@ int run(int argc, char** argv) {
     bool replace_interrupted = false;
     auto* batch_command = app.add_subcommand(
         "batch", "Run every file as its own production, as the Batch page does, and report");
-    batch_command->add_option("FILE", files, "The recordings")->required()->check(CLI::ExistingFile);
+    batch_command->add_option("FILE", files, "The recordings")->required()->check(existing_file());
     add_production_options(*batch_command, production, false);
     batch_command->add_flag("--replace-interrupted", replace_interrupted,
                             "Start even when an interrupted batch still has files to send; it is replaced");
@@ -176,7 +196,11 @@ int run(int argc, char** argv) {
     });
 
     try {
-        app.parse(argc, argv);
+        // CLI11 takes the arguments last first, without the program's name.
+        std::vector<std::string> arguments = platform::utf8_arguments(argc, argv);
+        if (!arguments.empty()) arguments.erase(arguments.begin());
+        std::reverse(arguments.begin(), arguments.end());
+        app.parse(arguments);
     } catch (const CLI::CallForHelp&) {
         std::fputs(reached_help(app).c_str(), stdout);
         return EXIT_DONE;

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "base/utf8_path.h"
 #include "choices/output_formats.h"
 #include "cli/commands.h"
 #include "cli/production_steps.h"
@@ -85,7 +86,8 @@ OutputSpec output_spec(const ProductionOptions& options) {
 }
 
 fs::path output_folder_of(const ProductionOptions& options) {
-    return options.output_folder.empty() ? load_output_folder() : fs::absolute(options.output_folder);
+    return options.output_folder.empty() ? load_output_folder()
+                                         : fs::absolute(path_from_utf8(options.output_folder));
 }
 
 std::string preset_line(const PresetRecord& preset) {
@@ -168,11 +170,11 @@ int list_presets(Context& context, bool multitrack) {
 }
 
 int produce(Context& context, const std::string& file, const ProductionOptions& options) {
-    const fs::path recording = fs::absolute(file);
+    const fs::path recording = fs::absolute(path_from_utf8(file));
     const OutputSpec output = output_spec(options);
     const std::shared_ptr<AuphonicClient> client = context.client();
     const std::string preset_uuid = resolve_preset(*client, context.out, options, false);
-    const std::string title = options.title.empty() ? recording.stem().string() : options.title;
+    const std::string title = options.title.empty() ? path_to_utf8(recording.stem()) : options.title;
     const fs::path folder = output_folder_of(options);
     CreateProduction create = [client, title, preset_uuid, output] {
         return client->create_single(title, preset_uuid, nlohmann::json::object(), output);
@@ -197,19 +199,20 @@ int multitrack(Context& context, const std::vector<std::string>& specs, const Pr
                 "A track is given as ID=FILE, for example --track host=host.wav; \"" + spec + "\" is not.");
         Track track;
         track.identifier = spec.substr(0, equals);
-        track.path = fs::absolute(spec.substr(equals + 1));
+        track.path = fs::absolute(path_from_utf8(spec.substr(equals + 1)));
         if (!identifiers.insert(track.identifier).second)
             throw CommandError(EXIT_USAGE,
                                "Two tracks are named " + track.identifier + "; each needs its own name.");
         if (!fs::is_regular_file(track.path))
             throw CommandError(EXIT_USAGE, "The recording of track " + track.identifier +
-                                               " does not exist: " + track.path.string());
+                                               " does not exist: " + path_to_utf8(track.path));
         tracks.push_back(std::move(track));
     }
     const OutputSpec output = output_spec(options);
     const std::shared_ptr<AuphonicClient> client = context.client();
     const std::string preset_uuid = resolve_preset(*client, context.out, options, true);
-    const std::string title = options.title.empty() ? tracks.front().path.stem().string() : options.title;
+    const std::string title =
+        options.title.empty() ? path_to_utf8(tracks.front().path.stem()) : options.title;
     const fs::path folder = output_folder_of(options);
     CreateProduction create = [client, title, preset_uuid, tracks, output] {
         return client->create_multi(title, preset_uuid, tracks, nlohmann::json::object(), output);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The terminal a command-line program runs in: reading a secret without
 // showing it, telling a terminal from a pipe, and Ctrl+C.
@@ -13,6 +14,11 @@ namespace tarnwick::platform {
 // is echoed afterwards. Returns nothing at the end of input before any
 // character. Throws std::system_error when standard input cannot be read.
 std::optional<std::string> read_hidden_line();
+
+// The program's arguments as UTF-8, its own name first. On Windows `argv`
+// holds them in the ANSI code page, so they are read from the wide command
+// line instead.
+std::vector<std::string> utf8_arguments(int argc, char** argv);
 
 bool standard_input_is_terminal();
 bool standard_error_is_terminal();

@@ -7,8 +7,10 @@
 //
 // Usage: tarnwick_fake_auphonic [--port N] [--folder DIR] [--host NAME]
 //                               [--ca-certificate PEM --ca-key PEM]
+//                               [--throttle BYTES_PER_SECOND]
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarnwick-fake-auphonic";
     tarnwick::testing::FakeAuphonic::Identity identity;
     tarnwick::testing::GivenAuthority authority;
+    std::uint64_t throttle = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--port")
@@ -35,6 +38,8 @@ int main(int argc, char** argv) {
             authority.certificate = argv[i + 1];
         else if (option == "--ca-key")
             authority.key = argv[i + 1];
+        else if (option == "--throttle")
+            throttle = std::strtoull(argv[i + 1], nullptr, 10);
     }
     if (!authority.certificate.empty() && !authority.key.empty()) identity.authority = authority;
     sigset_t signals;
@@ -44,6 +49,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // server threads inherit the mask
 
     tarnwick::testing::FakeAuphonic service(folder, port, identity);
+    service.set_throttle(throttle);
     service.set_presets(nlohmann::json::array(
         {{{"preset_name", "Podcast speech"},
           {"uuid", "preset-podcast"},

@@ -59,6 +59,10 @@ std::optional<std::string> read_hidden_line() {
     return line;
 }
 
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+    return {argv, argv + argc};
+}
+
 bool standard_input_is_terminal() {
     return isatty(STDIN_FILENO) == 1;
 }
