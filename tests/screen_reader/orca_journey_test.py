@@ -31,7 +31,9 @@ FIRST_PROGRESS = r"^Creating the Auphonic production\.$"
 
 
 def run(session, program):
-    work, requests = session.start_journey(program, "journey")
+    # The service keeps the recording processing until the test lets it go:
+    # a progress window opens only once its work has gone on for a while.
+    work, requests = session.start_journey(program, "journey", TARNWICK_JOURNEY_HOLD="journey-take.wav")
     recording = os.path.join(work, "recordings", "journey-take.wav")
     with open(recording, "wb") as handle:
         handle.write(b"RIFF" + bytes(4096))
@@ -79,7 +81,7 @@ def run(session, program):
 
     # Yes this time: the progress window and its first message.
     session.step("upload question again", ["alt+g"], QUESTION)
-    if session.step("Yes: the progress window", ["Return"], "Singletrack production", 10, 0):
+    if session.step("Yes: the progress window", ["Return"], "Singletrack production", 20, 0):
         # Nothing long is queued ahead of the first message: the window, its
         # Cancel button and a one-sentence description, then the message.
         if session.expect(session.spoken(FIRST_PROGRESS, seconds=10), "the first progress message was not spoken"):
@@ -87,6 +89,8 @@ def run(session, program):
             first = next(i for i, u in enumerate(said) if re.search(FIRST_PROGRESS, u))
             words = sum(len(u.split()) for u in said[:first])
             session.expect(words <= 40, f"{words} words were spoken before the first progress message")
+    with open(os.path.join(work, "release"), "w"):
+        pass
 
     # The end: spoken in full, and still in braille after the focus moved.
     complete = session.spoken(r"^Production complete\. 1 output saved automatically in .+\.$", seconds=90)

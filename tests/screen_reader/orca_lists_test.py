@@ -66,7 +66,9 @@ def spoken_rows(session):
 
 
 def run(session, program):
-    work, requests = session.start_journey(program, "lists")
+    # The batch's recording keeps processing until the test lets it go, so
+    # that its progress window opens (quick work shows none).
+    work, requests = session.start_journey(program, "lists", TARNWICK_JOURNEY_HOLD="episode.wav")
     recordings = os.path.join(work, "recordings")
     if not session.main_window_ready(requests):
         return None
@@ -143,7 +145,13 @@ def run(session, program):
         session.expect(not session.spoken("programme information"),
                        "the batch question spoke of programme information, which a batch does not upload")
     summary = r"^Batch finished\. 1 completed, 0 failed, and 1 output was saved in .+\."
-    if session.step("the batch summary", ["Return"], summary, 90, 0):
+    session.mark()
+    session.key("Return")
+    session.expect(session.spoken(r"^Batch processing progress dialog", seconds=30),
+                   "the batch's progress window did not open while its file processed")
+    with open(os.path.join(work, "release"), "w"):
+        pass
+    if session.expect(session.spoken(summary, seconds=90), f"the batch summary: nothing like '{summary}'"):
         # The progress window: a dialog, whose first message is heard before
         # it or within about 9 words of its name (3 seconds at Orca's rate).
         heard = harness.utterances(session.since_mark())
