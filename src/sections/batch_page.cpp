@@ -147,7 +147,7 @@ void BatchPage::on_start_batch() {
         return;
     }
     // Everything the worker reads is copied here, on the GUI thread.
-    BatchRequest request{choices_.files, preset->uuid, choices_.algorithms, choices_.output};
+    BatchRequest request{choices_.files, preset->uuid, choices_.algorithms, choices_.output, {}};
     const std::filesystem::path output_folder = host.session().output_folder;
     std::vector<std::size_t> places(request.files.size());
     for (std::size_t place = 0; place < places.size(); ++place) places[place] = place;

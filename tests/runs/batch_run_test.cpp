@@ -568,7 +568,9 @@ TEST_F(BatchRunTest, TheLimitFollowsTheServicesProcessingTime) {
         const std::size_t highest = *std::max_element(limits.begin(), limits.end());
         EXPECT_GE(highest, c.least_highest_limit);
         EXPECT_LE(highest, c.most_highest_limit);
-        if (c.last_limit > 0) EXPECT_EQ(limits.back(), c.last_limit);
+        if (c.last_limit > 0) {
+            EXPECT_EQ(limits.back(), c.last_limit);
+        }
         EXPECT_GE(result.most_waiting, c.least_waiting);
         EXPECT_LE(result.most_waiting, c.most_waiting);
     }
