@@ -160,6 +160,10 @@ TEST_F(TransferRetryTest, ARecordingThatChangedBetweenAttemptsIsNotSentAgain) {
             testing::write_file(recording, std::string(RECORDING / 2, 'n'));
     };
     EXPECT_THROW(client->upload_single(uuid, recording, progress), RecordingChanged);
+    // The service notes a request it cut off once its handler has ended,
+    // which may come after the client gave up on it.
+    for (int i = 0; i < 300 && requests_to("POST", path).empty(); ++i) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(100ms);
     EXPECT_EQ(requests_to("POST", path).size(), 1u);
 }
 
