@@ -238,7 +238,8 @@ windows_log "the output \"Café_Ωmega.mp3\" arrived in \"$outputs_windows\""
 stage_done "the checks"
 
 # Another outputs folder, chosen by keys: Shift+Tab from the key field goes
-# round to Close, then to "Choose outputs folder". Wine's folder chooser is
+# round to Close, then to "Screen reader announcements" (offered on Windows
+# only), then to "Choose outputs folder". Wine's folder chooser is
 # titled "Select Folder" whatever the program asks for, and takes a typed path.
 # Made only now: with it in C:\ from the start, Wine's chooser for the
 # recording stayed unpainted, its thread blocked, in about half of the runs.
@@ -246,6 +247,8 @@ mkdir -p "$next_outputs"
 keys ctrl+comma
 wait_until 30 "Control+Comma opened no options window" window_shown '^Tarnwick options$'
 sleep 1
+keys shift+Tab
+sleep 0.5
 keys shift+Tab
 sleep 0.5
 keys shift+Tab
