@@ -5,7 +5,7 @@
 // section's state and gives back the message to report. Cancelling any
 // dialog or stage leaves everything as it was and gives nothing. The page
 // checks that rows are selected first (SELECT_TRACKS_FIRST and
-// SELECT_TRACKS_FOR_PROCESSING in productions/track_edits.h), then rebuilds
+// SELECT_TRACKS_FOR_PROCESSING in choices/track_edits.h), then rebuilds
 // its list and reports the message. GUI thread only.
 
 #include <optional>
