@@ -31,30 +31,12 @@ ProductionRecord follow_production(Context& context, AuphonicClient& client, Jou
         if (!started) throw OperationCancelled();
         started_here = true;
         journal->advance(uuid, JournalState::started);
-        std::optional<ProductionRecord> record = std::move(started->record);
-        OutageClock outage(OUTAGE_TOLERANCE);
-        for (;;) {
-            if (interrupt.is_set()) {
-                say(entry.title +
-                    " goes on at Auphonic. tarnwick-cli resume downloads its outputs when it is done.");
-                throw OperationCancelled();
-            }
-            if (!record) {
-                try {
-                    record = client.production(uuid);
-                    outage.succeeded();
-                } catch (const ServiceUnavailable&) {
-                    const OutageClock::Verdict verdict = outage.failed();
-                    if (verdict == OutageClock::Verdict::too_long) throw;
-                    if (verdict == OutageClock::Verdict::began) say(UNREACHABLE_MESSAGE);
-                    wait_between_polls(interrupt, context.poll_step);
-                    continue;
-                }
-            }
-            say("Auphonic status: " + production_status_text(*record) + ".");
-            if (production_done(*record)) break;
-            record.reset();
-            wait_between_polls(interrupt, context.poll_step);
+        std::optional<ProductionRecord> record = wait_until_done(
+            client, uuid, std::move(started->record), interrupt, say, context.poll_step, OUTAGE_TOLERANCE);
+        if (!record) {
+            say(entry.title +
+                " goes on at Auphonic. tarnwick-cli resume downloads its outputs when it is done.");
+            throw OperationCancelled();
         }
         ProductionRecord done =
             download_completed_outputs(client, std::move(*record), entry.output_folder, say, &interrupt);

@@ -148,15 +148,25 @@ std::optional<ProductionRecord> process_one(AuphonicClient& client, const Create
         create_and_start(client, create, upload, cancel, update, update);
     if (!started) return std::nullopt;
     const std::string uuid = started->uuid;
-    std::optional<ProductionRecord> record = std::move(started->record);
+    std::optional<ProductionRecord> record = wait_until_done(client, uuid, std::move(started->record), cancel,
+                                                             update, wait_step, outage_tolerance);
+    if (!record) {
+        update("Stopping the Auphonic production.");
+        client.stop(uuid);
+        return std::nullopt;
+    }
+    if (!download_outputs) return record;
+    return download_completed_outputs(client, std::move(*record), output_folder, update, &cancel);
+}
 
+std::optional<ProductionRecord> wait_until_done(AuphonicClient& client, const std::string& uuid,
+                                                std::optional<ProductionRecord> record,
+                                                const CancelFlag& cancel, const ProgressCallback& update,
+                                                std::chrono::milliseconds wait_step,
+                                                std::chrono::milliseconds outage_tolerance) {
     OutageClock outage(outage_tolerance);
     for (;;) {
-        if (cancel.is_set()) {
-            update("Stopping the Auphonic production.");
-            client.stop(uuid);
-            return std::nullopt;
-        }
+        if (cancel.is_set()) return std::nullopt;
         if (!record) {
             try {
                 record = client.production(uuid);
@@ -172,10 +182,7 @@ std::optional<ProductionRecord> process_one(AuphonicClient& client, const Create
             }
         }
         update("Auphonic status: " + production_status_text(*record) + ".");
-        if (production_done(*record)) {
-            if (!download_outputs) return record;
-            return download_completed_outputs(client, std::move(*record), output_folder, update, &cancel);
-        }
+        if (production_done(*record)) return record;
         record.reset();
         wait_between_polls(cancel, wait_step);
     }

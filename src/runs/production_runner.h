@@ -64,6 +64,19 @@ std::optional<StartedProduction> create_and_start(AuphonicClient& client, const 
 // `cancel`; true when the flag ended the wait.
 bool wait_between_polls(const CancelFlag& cancel, std::chrono::milliseconds step);
 
+// Reads the status of the started production `uuid` until the service
+// reports it done, saying each status, and gives its last record; `record` is
+// the one the start gave, if any. Rides out an outage shorter than
+// `outage_tolerance` (then throws ServiceUnavailable). Nothing when `cancel`
+// ended the wait: the production still runs at the service, and what to do
+// with it is the caller's. Throws the production's own error when it failed.
+// Worker thread.
+std::optional<ProductionRecord> wait_until_done(AuphonicClient& client, const std::string& uuid,
+                                                std::optional<ProductionRecord> record,
+                                                const CancelFlag& cancel, const ProgressCallback& update,
+                                                std::chrono::milliseconds wait_step,
+                                                std::chrono::milliseconds outage_tolerance);
+
 // True when the service reports `record` done. Throws the production's own
 // AuphonicError (its `error_message`, or "Production failed with status
 // {status}.") when the service reports it failed.
