@@ -94,7 +94,8 @@ MainFrame::MainFrame(bool auto_start, std::unique_ptr<Prompts> prompts)
             remove_abandoned_copies(file);
         // Queued calls die with the window, so `this` is safe in them.
         CallAfter([this] { notebook_->SetFocus(); });
-        // One after the other: the question waits until the presets' window has gone.
+        // The presets load in the background without a window; the question
+        // after them waits its turn while the user is in another program.
         CallAfter([this, saved_key = session_.api_key.has_value()] {
             // Heard before anything is changed that could not be kept.
             const std::filesystem::path& data_folder = data_locations().data_folder;

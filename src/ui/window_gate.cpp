@@ -4,6 +4,7 @@
 #include <wx/timer.h>
 
 #include <cctype>
+#include <deque>
 
 #include "platform/active_program.h"
 
@@ -29,8 +30,46 @@ std::function<void()>& back_reporter() {
     return instance;
 }
 
-int waiting = 0;
+struct Turn {
+    const std::function<int()>& open;
+    int result;
+    bool done = false;
+};
+
+// Each waiting caller runs an event loop of its own, and a caller that came
+// later runs inside the loop of one that came earlier. So whichever loop is
+// running opens the window at the front of the line, on its caller's behalf;
+// each caller returns once its own window has closed and its loop is the
+// innermost again.
+std::deque<Turn*> line;
+bool opening = false;
+int loops_running = 0;
+bool reported_away = false;
 bool closing = false;
+
+struct OpeningNow {
+    OpeningNow() { opening = true; }
+    ~OpeningNow() { opening = false; }
+};
+
+void serve_front() {
+    if (opening || line.empty()) return;
+    if (closing) {
+        for (Turn* turn : line) turn->done = true;
+        line.clear();
+        return;
+    }
+    if (another_program_active()) return;
+    if (reported_away && back_reporter()) back_reporter()();
+    reported_away = false;
+    Turn* front = line.front();
+    line.pop_front();
+    {
+        const OpeningNow now;
+        front->result = front->open();
+    }
+    front->done = true;
+}
 
 }  // namespace
 
@@ -47,27 +86,33 @@ void set_waiting_reporter(std::function<void(const std::string& note)> waiting, 
     back_reporter() = std::move(back);
 }
 
-bool wait_for_user(const std::string& note) {
-    if (closing) return false;
-    if (!another_program_active()) return true;
-    ++waiting;
+int open_in_turn(const std::string& note, const std::function<int()>& open, int dismissed) {
+    if (closing) return dismissed;
+    const bool away = another_program_active();
+    // A window asked for from the one open now (a chooser from a report,
+    // say) is the user's own doing and cannot wait for it to close.
+    if (!away && (line.empty() || opening)) return open();
+    Turn turn{open, dismissed};
+    line.push_back(&turn);
     wxGUIEventLoop loop;
-    if (reporter()) {
+    if (away && reporter()) {
         // The toolkit's request for attention works through the active loop.
         const wxEventLoopActivator active(&loop);
         reporter()(note);
+        reported_away = true;
     }
     wxTimer look;
-    look.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) {
-        if (closing || !another_program_active()) loop.Exit();
+    look.Bind(wxEVT_TIMER, [&loop, &turn](wxTimerEvent&) {
+        serve_front();
+        // Only the innermost loop can be ended.
+        if (turn.done && wxEventLoopBase::GetActive() == &loop && loop.IsRunning()) loop.Exit();
     });
     look.Start(LOOK_MILLISECONDS);
+    ++loops_running;
     loop.Run();
+    --loops_running;
     look.Stop();
-    --waiting;
-    if (closing) return false;
-    if (back_reporter()) back_reporter()();
-    return true;
+    return turn.result;
 }
 
 bool program_closing() {
@@ -75,12 +120,12 @@ bool program_closing() {
 }
 
 bool window_waiting() {
-    return waiting > 0;
+    return !line.empty() || loops_running > 0;
 }
 
 void stop_waiting() {
     closing = true;
-    if (auto* loop = wxEventLoopBase::GetActive(); loop != nullptr && waiting > 0) loop->WakeUp();
+    if (auto* loop = wxEventLoopBase::GetActive(); loop != nullptr && !line.empty()) loop->WakeUp();
 }
 
 std::string waiting_question_note(const std::string& caption) {

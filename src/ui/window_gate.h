@@ -2,7 +2,8 @@
 
 // A new window of ours waits while the user works in another program: opened
 // then, the window manager would hand it the focus and the user's typing
-// would land in it. It opens when the user comes back. GUI thread only.
+// would land in it. It opens when the user comes back, after the windows
+// asked for before it. GUI thread only.
 
 #include <functional>
 #include <string>
@@ -17,21 +18,22 @@ bool another_program_active();
 
 // What the main window does when a window starts waiting (ask for the
 // user's attention the desktop's way, say on the status line what waits) and
-// when the user is back and it opens. Empty functions: nothing is done.
+// when the user is back and the first waiting window opens. Empty functions:
+// nothing is done.
 void set_waiting_reporter(std::function<void(const std::string& note)> waiting,
                           std::function<void()> back = {});
 
-// Returns true at once while no other program is active. Otherwise hands
-// `note` to the reporter and runs the event loop until the user comes back;
-// false when the program began to close meanwhile, and then nothing is to
-// open. A wait begun while another waits ends first: its caller holds up the
-// earlier one's.
-bool wait_for_user(const std::string& note);
+// Runs `open`, which shows a window modally and returns its result, in its
+// turn: at once while no other program is active and nothing waits before
+// it; otherwise hands `note` to the reporter and runs the event loop until
+// the user is back and the windows asked for earlier have closed. Returns
+// `dismissed` without opening anything when the program began to close first.
+int open_in_turn(const std::string& note, const std::function<int()>& open, int dismissed);
 
-// True while some caller is in wait_for_user.
+// True while some window waits for its turn.
 bool window_waiting();
-// The program is closing: every wait ends now with false, and so does every
-// later one.
+// The program is closing: every waiting window is dismissed now, and so is
+// every later one.
 void stop_waiting();
 // True once stop_waiting was called: a question dismissed then was never
 // seen, so whatever it asked about is kept to be asked again.

@@ -21,9 +21,13 @@ std::filesystem::path to_path(const wxString& text) {
 // The toolkit's choosers, brought to the front when shown like our own
 // dialogs, so that the screen reader presents them.
 int show_chooser(wxDialog& chooser) {
-    if (!wait_for_user(waiting_window_note(chooser.GetTitle().utf8_string()))) return wxID_CANCEL;
-    raise_when_shown(&chooser);
-    const int result = chooser.ShowModal();
+    const int result = open_in_turn(
+        waiting_window_note(chooser.GetTitle().utf8_string()),
+        [&chooser] {
+            raise_when_shown(&chooser);
+            return chooser.ShowModal();
+        },
+        wxID_CANCEL);
     // Without a window manager nothing makes the window the chooser came from
     // active again, and the screen reader presents only the active window:
     // a message about the choice would go unheard.
@@ -73,9 +77,14 @@ Prompts::Answer WxPrompts::message_box(wxWindow* parent, const std::string& mess
     const bool question = buttons != Buttons::ok;
     // Not opened in front of another program's window; a program that
     // closes meanwhile dismisses it, so nothing asked is answered for the user.
-    const bool turn = wait_for_user(question ? waiting_question_note(caption) : waiting_window_note(caption));
-    MessageBox box(parent, message, caption, buttons, icon);
-    switch (turn ? box.ShowModal() : MessageBox::dismiss_id(buttons)) {
+    const int answer = open_in_turn(
+        question ? waiting_question_note(caption) : waiting_window_note(caption),
+        [&] {
+            MessageBox box(parent, message, caption, buttons, icon);
+            return box.ShowModal();
+        },
+        MessageBox::dismiss_id(buttons));
+    switch (answer) {
         case wxID_YES:
             return Answer::yes;
         case wxID_NO:
@@ -133,8 +142,9 @@ std::optional<std::filesystem::path> WxPrompts::choose_folder(wxWindow* parent, 
 }
 
 int WxPrompts::show_modal(wxDialog& dialog) {
-    if (!wait_for_user(waiting_window_note(dialog.GetTitle().utf8_string()))) return wxID_CANCEL;
-    return dialog.ShowModal();
+    return open_in_turn(
+        waiting_window_note(dialog.GetTitle().utf8_string()), [&dialog] { return dialog.ShowModal(); },
+        wxID_CANCEL);
 }
 
 }  // namespace tarnwick

@@ -46,6 +46,8 @@ public:
     struct Seen {
         std::string title;
         bool while_away;
+        // Other dialogs of ours on the screen as it opened.
+        int beside = 0;
         std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
     };
     std::vector<Seen> shown;
@@ -55,7 +57,10 @@ public:
         auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
         if (event.GetEventType() == wxEVT_SHOW && window && window->IsTopLevel() &&
             static_cast<wxShowEvent&>(event).IsShown()) {
-            shown.push_back({window->GetLabel().utf8_string(), away_});
+            int beside = 0;
+            for (wxWindow* top : wxTopLevelWindows)
+                if (top != window && dynamic_cast<wxDialog*>(top) && top->IsShown()) ++beside;
+            shown.push_back({window->GetLabel().utf8_string(), away_, beside});
             // A progress window ends with its work.
             auto* dialog = dynamic_cast<wxDialog*>(window);
             if (dialog && !dynamic_cast<ProgressDialog*>(window)) {
@@ -162,6 +167,54 @@ TEST_F(WindowGateTest, WaitingWindowsOpenInOrderOnlyOnceTheUserIsBack) {
     other->Destroy();
 }
 
+// Windows asked for by unrelated work while the user is away (an update
+// offer, then a batch's report) open in the order asked, although the later
+// caller waits inside the earlier one's loop; each caller gets its own answer.
+TEST_F(WindowGateTest, WindowsFromUnrelatedWorkOpenInTheOrderAsked) {
+    auto* other = new wxFrame(nullptr, wxID_ANY, "Other program");
+    other->Show();
+    other->Raise();
+    testing::pump_events_until([&] { return !frame->IsActive(); });
+    WindowWatch watch(away);
+    away = true;
+    std::vector<std::string> returned;
+    frame->CallAfter([&] {
+        frame->prompts().message_box(frame, "Tarnwick 2.1 is ready. Install it now?", "Tarnwick update",
+                                     Prompts::Style::yes_no);
+        returned.push_back("update offer");
+    });
+    Later later;
+    later.at(400ms, [&] {
+        ReadingDialog report(frame, "Batch processing report", "2 files.");
+        EXPECT_EQ(frame->prompts().show_modal(report), wxID_CANCEL);
+        returned.push_back("report");
+    });
+    later.at(700ms, [&] {
+        frame->prompts().message_box(frame, "Could not save the report.", "Report", Prompts::Style::error);
+        returned.push_back("error");
+    });
+    later.at(1500ms, [&] {
+        EXPECT_TRUE(watch.shown.empty());
+        EXPECT_TRUE(window_waiting());
+        // The latest note is on the status line; the first one was said.
+        EXPECT_EQ(frame->status_message(), "The report is ready. Switch to Tarnwick to read it.");
+        away = false;
+    });
+    ASSERT_TRUE(testing::pump_events_until([&] { return returned.size() == 3; }, 10s));
+    ASSERT_EQ(watch.shown.size(), 3u);
+    EXPECT_EQ(watch.shown[0].title, "Tarnwick update");
+    EXPECT_EQ(watch.shown[1].title, "Batch processing report");
+    EXPECT_EQ(watch.shown[2].title, "Report");
+    for (const auto& seen : watch.shown) {
+        EXPECT_FALSE(seen.while_away) << seen.title;
+        // One at a time: each opened after the one before had closed.
+        EXPECT_EQ(seen.beside, 0) << seen.title;
+    }
+    EXPECT_FALSE(window_waiting());
+    EXPECT_EQ(frame->status_message(), "Ready.");
+    other->Destroy();
+}
+
 // The second window of a flow asked for after the user left again waits too,
 // with its own note.
 TEST_F(WindowGateTest, AWindowAskedForAfterTheUserLeftAgainWaitsWithItsOwnNote) {
@@ -234,9 +287,9 @@ TEST_F(WindowGateTest, AProgressWindowOpensOnlyForLongerWorkAndNotWhileTheUserIs
     }
 }
 
-// Closing the program while a question waits dismisses it unseen (answering
+// Closing the program while windows wait dismisses them unseen (answering
 // nothing for the user) and then closes. Last: the program stays closing.
-TEST_F(WindowGateTest, ClosingWhileAQuestionWaitsDismissesItAndCloses) {
+TEST_F(WindowGateTest, ClosingWhileWindowsWaitDismissesThemAndCloses) {
     WindowWatch watch(away);
     away = true;
     std::optional<Prompts::Answer> answer;
@@ -246,7 +299,13 @@ TEST_F(WindowGateTest, ClosingWhileAQuestionWaitsDismissesItAndCloses) {
             frame->prompts().message_box(frame, "Install it now?", "Tarnwick update", Prompts::Style::yes_no);
     });
     Later later;
-    later.at(500ms, [&] {
+    // A report that waits behind it, inside its loop, is dismissed too.
+    std::optional<int> report_result;
+    later.at(300ms, [&] {
+        ReadingDialog report(frame, "Batch processing report", "2 files.");
+        report_result = frame->prompts().show_modal(report);
+    });
+    later.at(600ms, [&] {
         EXPECT_TRUE(window_waiting());
         frame->Close();
     });
@@ -254,6 +313,7 @@ TEST_F(WindowGateTest, ClosingWhileAQuestionWaitsDismissesItAndCloses) {
     frame = nullptr;
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(*answer, Prompts::Answer::no);
+    EXPECT_EQ(report_result, wxID_CANCEL);
     EXPECT_TRUE(program_closing());
     EXPECT_TRUE(watch.shown.empty());
 }

@@ -99,8 +99,14 @@ public:
             frame->CallAfter([frame] {
                 frame->load_all_presets(tarnwick::PresetTarget::singletrack, std::nullopt, true);
             });
-        frame->Show();
-        frame->Raise();
+        // Started in the background (from a script, say) while the user
+        // works in another program, which keeps the focus.
+        if (wxGetEnv("TARNWICK_JOURNEY_BEHIND", nullptr)) {
+            frame->ShowWithoutActivating();
+        } else {
+            frame->Show();
+            frame->Raise();
+        }
         SetTopWindow(frame);
 
         Bind(wxEVT_TIMER, [this](wxTimerEvent&) { write_new_requests(); });

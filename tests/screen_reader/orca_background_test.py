@@ -16,6 +16,12 @@ program's text:
   lands in the other program;
 - once the user activates Tarnwick's window, the report opens and is read.
 
+Then Tarnwick starts again, in the background, with a production an earlier
+session left unfinished, while the other program has the focus: the note
+"A question is waiting: Unfinished productions. Switch to Tarnwick to answer
+it." is spoken, the question itself is not, typing still lands in the other
+program; on the user's return the question is read in full and answered.
+
 Usage: orca_background_test.py JOURNEY_PROGRAM (TARNWICK_TEXT_WINDOW names
 the other program).
 """
@@ -29,6 +35,10 @@ from harness import read, wait_for
 from orca_lists_test import choose_file, recording
 
 SUMMARY = r"Batch finished\. 2 completed, 0 failed"
+QUESTION_WAITING = r"A question is waiting: Unfinished productions\. Switch to Tarnwick to answer it\."
+# The message box wraps its text; Orca speaks the line breaks as spaces.
+QUESTION = r"1 production from an earlier session was not finished\.".replace(" ", r"\s+")
+CHECKED = r"Check of unfinished productions finished\. 1 production downloaded"
 WAITING = r"The batch processing report is ready\. Switch to Tarnwick to read it\."
 
 
@@ -89,7 +99,51 @@ def run(session, program):
                        "the report's text field was not read")
     finally:
         harness.stop(other)
-    return "Orca presented the batch's end in the background and the report on return"
+    session.app.terminate()
+    session.app.wait(timeout=20)
+    time.sleep(1)
+    if session.failures or not question_in_background(session, program):
+        return None
+    return ("Orca presented the batch's end in the background and the report on return; the start-up "
+            "question waited for the user")
+
+
+def question_in_background(session, program):
+    """The start-up question of a Tarnwick started behind another program."""
+    notes = os.path.join(session.work, "later-notes.txt")
+    session.mark()
+    other = subprocess.Popen([os.environ["TARNWICK_TEXT_WINDOW"], notes], env=session.env)
+    try:
+        if not session.expect(session.spoken(r"Notes", seconds=20), "the other program was not presented"):
+            return False
+        time.sleep(1)
+        work, _ = session.start_journey(program, "started-behind", TARNWICK_JOURNEY_UNFINISHED="1",
+                                        TARNWICK_JOURNEY_BEHIND="1")
+        if not session.expect(session.spoken(QUESTION_WAITING, seconds=30),
+                              "the note of the waiting question was not spoken"):
+            return False
+        session.expect(session.brailled(QUESTION_WAITING, seconds=10), "the note was not brailled")
+        time.sleep(2)
+        session.expect(not session.spoken(QUESTION), "the question was presented while the other program "
+                       "had the focus")
+        session.type("still here.")
+        session.expect(wait_for(lambda: read(notes) == "still here.", 10),
+                       f"the typing missed the other program: {read(notes)!r}")
+
+        session.mark()
+        activate_main_window(session)
+        if not session.expect(session.spoken(QUESTION, seconds=20),
+                              "the question did not open when the user came back"):
+            return False
+        session.expect(session.spoken(r"^Yes push button", seconds=10), "Yes was not the focused button")
+        time.sleep(1)
+        session.key("Return")
+        session.expect(session.spoken(CHECKED, seconds=60), "the check did not run after the answer")
+        session.expect(os.path.exists(os.path.join(work, "outputs", "evening.mp3")),
+                       "the unfinished production was not downloaded")
+    finally:
+        harness.stop(other)
+    return not session.failures
 
 
 if __name__ == "__main__":
