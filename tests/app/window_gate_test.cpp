@@ -121,17 +121,22 @@ protected:
         testing::pump_events(20ms);
         set_activity_probe({});
     }
+
+    // The toolkit asks for attention only for a window that is not active:
+    // another window takes the focus, as the other program's would.
+    wxFrame* go_to_other_program() {
+        auto* other = new wxFrame(nullptr, wxID_ANY, "Other program");
+        other->Show();
+        other->Raise();
+        testing::pump_events_until([&] { return !frame->IsActive(); });
+        away = true;
+        return other;
+    }
 };
 
 TEST_F(WindowGateTest, WaitingWindowsOpenInOrderOnlyOnceTheUserIsBack) {
-    // The toolkit asks for attention only for a window that is not active:
-    // another window takes the focus, as the other program's would.
-    auto* other = new wxFrame(nullptr, wxID_ANY, "Other program");
-    other->Show();
-    other->Raise();
-    testing::pump_events_until([&] { return !frame->IsActive(); });
+    wxFrame* other = go_to_other_program();
     WindowWatch watch(away);
-    away = true;
     std::vector<std::string> steps;
     bool done = false;
     frame->CallAfter([&] {
@@ -171,12 +176,8 @@ TEST_F(WindowGateTest, WaitingWindowsOpenInOrderOnlyOnceTheUserIsBack) {
 // offer, then a batch's report) open in the order asked, although the later
 // caller waits inside the earlier one's loop; each caller gets its own answer.
 TEST_F(WindowGateTest, WindowsFromUnrelatedWorkOpenInTheOrderAsked) {
-    auto* other = new wxFrame(nullptr, wxID_ANY, "Other program");
-    other->Show();
-    other->Raise();
-    testing::pump_events_until([&] { return !frame->IsActive(); });
+    wxFrame* other = go_to_other_program();
     WindowWatch watch(away);
-    away = true;
     std::vector<std::string> returned;
     frame->CallAfter([&] {
         frame->prompts().message_box(frame, "Tarnwick 2.1 is ready. Install it now?", "Tarnwick update",
