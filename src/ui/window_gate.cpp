@@ -142,4 +142,8 @@ std::string waiting_window_note(const std::string& title) {
     return "The " + text + " is ready. Switch to Tarnwick to read it.";
 }
 
+std::string waiting_chooser_note(const std::string& title) {
+    return "A window is waiting: " + title + ". Switch to Tarnwick to use it.";
+}
+
 }  // namespace tarnwick

@@ -42,5 +42,7 @@ bool program_closing();
 // The status-line notes for what waits.
 std::string waiting_question_note(const std::string& caption);
 std::string waiting_window_note(const std::string& title);
+// A file or folder chooser, whose title says what to do rather than what it is.
+std::string waiting_chooser_note(const std::string& title);
 
 }  // namespace tarnwick

@@ -22,7 +22,7 @@ std::filesystem::path to_path(const wxString& text) {
 // dialogs, so that the screen reader presents them.
 int show_chooser(wxDialog& chooser) {
     const int result = open_in_turn(
-        waiting_window_note(chooser.GetTitle().utf8_string()),
+        waiting_chooser_note(chooser.GetTitle().utf8_string()),
         [&chooser] {
             raise_when_shown(&chooser);
             return chooser.ShowModal();

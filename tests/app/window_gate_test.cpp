@@ -172,6 +172,24 @@ TEST_F(WindowGateTest, WaitingWindowsOpenInOrderOnlyOnceTheUserIsBack) {
     other->Destroy();
 }
 
+TEST(WaitingNotes, SayWhatWaitsInASentence) {
+    const struct {
+        std::string note;
+        const char* expected;
+    } cases[] = {
+        {waiting_question_note("Unfinished productions"),
+         "A question is waiting: Unfinished productions. Switch to Tarnwick to answer it."},
+        {waiting_window_note("Batch processing report"),
+         "The batch processing report is ready. Switch to Tarnwick to read it."},
+        // A name keeps its capital.
+        {waiting_window_note("Tarnwick update"),
+         "The Tarnwick update is ready. Switch to Tarnwick to read it."},
+        {waiting_chooser_note("Choose files for batch processing"),
+         "A window is waiting: Choose files for batch processing. Switch to Tarnwick to use it."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.note, c.expected);
+}
+
 // Windows asked for by unrelated work while the user is away (an update
 // offer, then a batch's report) open in the order asked, although the later
 // caller waits inside the earlier one's loop; each caller gets its own answer.
