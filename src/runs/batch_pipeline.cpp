@@ -51,6 +51,23 @@ bool has_ended(const ProductionRecord& record) {
     }
 }
 
+// Points a client's retry waits at a cancel flag for a scope (see
+// AuphonicClient::set_retry_cancel_flag), then restores the flag it had.
+class RetryCancelScope {
+public:
+    RetryCancelScope(AuphonicClient& client, const CancelFlag& cancel)
+        : client_(client), before_(client.retry_cancel_flag()) {
+        client.set_retry_cancel_flag(&cancel);
+    }
+    ~RetryCancelScope() { client_.set_retry_cancel_flag(before_); }
+    RetryCancelScope(const RetryCancelScope&) = delete;
+    RetryCancelScope& operator=(const RetryCancelScope&) = delete;
+
+private:
+    AuphonicClient& client_;
+    const CancelFlag* before_;
+};
+
 JournalFileResult file_result(const ProductionRecord& record) {
     return {false, "", text_entries(record, "_local_downloads"), text_entries(record, "_download_failures")};
 }
@@ -267,6 +284,8 @@ private:
     // The status thread.
 
     void watch_all() {
+        // A cancel ends a download's retry wait, not a download under way.
+        RetryCancelScope retry_cancel(statuses_, cancel_);
         std::vector<WatchedProduction> watched;
         for (;;) {
             {
@@ -389,7 +408,10 @@ private:
                 state_.downloading = file_name;
                 count_out(production.index, true);
             }
-            // No cancel flag: a download that has begun is finished.
+            // No cancel flag: a download that has begun is finished. One that
+            // a cancel ended in its retry wait leaves no file, and neither do
+            // the production's later ones: the journal keeps the production
+            // (its outputs are not all saved) for the check of unfinished ones.
             record = download_completed_outputs(statuses_, std::move(record), output_folder_, say_nothing,
                                                 nullptr, announcer_.callback());
             const std::size_t saved = record["_local_downloads"].size();

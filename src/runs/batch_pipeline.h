@@ -81,8 +81,12 @@ struct BatchOptions {
 // ends a running upload within about a second, starts nothing new, sends a
 // stop request for every production still processing and lets a running
 // download finish; a file cut short counts neither as completed nor as failed
-// (a stop request that fails is that file's failure). The result lists files
-// in list order, whatever order they ended in.
+// (a stop request that fails is that file's failure). A download waiting to
+// be tried again after a cut is not running: `cancel` ends the wait within
+// about a second, that output and the production's later ones are listed as
+// not saved (no part file stays), and the production stays in the journal
+// for the check of unfinished productions. The result lists files in list
+// order, whatever order they ended in.
 BatchResult run_batch(AuphonicClient& uploads, AuphonicClient& statuses, const BatchRequest& request,
                       const CancelFlag& cancel, const ProgressCallback& update,
                       const std::filesystem::path& output_folder, const BatchOptions& options = {});

@@ -15,14 +15,18 @@ namespace {
 using nlohmann::json;
 
 // Incomplete (9) or not started yet (10): processing was never asked for.
-bool never_started(const ProductionRecord& record) {
+// A production whose recordings never arrived (`created`: the program never
+// asked for its start) may also be left waiting for its upload (0), which
+// would otherwise be polled as processing for ever.
+bool never_started(const ProductionRecord& record, const JournalEntry& entry) {
+    const bool unsent = entry.state == JournalState::created;
     const auto status = record.is_object() ? record.find("status") : record.end();
     if (status != record.end() && status->is_number()) {
         const int code = status->get<int>();
-        return code == 9 || code == 10;
+        return code == 9 || code == 10 || (unsent && code == 0);
     }
     const std::string text = ascii_lowercase(trimmed(text_member(record, "status_string")));
-    return text == "incomplete" || text == "production not started yet";
+    return text == "incomplete" || text == "production not started yet" || (unsent && text == "file upload");
 }
 
 std::size_t count_of(const ProductionRecord& record, const char* key) {
@@ -62,7 +66,7 @@ RecoveryResult check_unfinished(AuphonicClient& client, Journal& journal, const 
             journal.settle(entry.uuid, {true, error.what(), {}, {}});
             return Look::ended;
         }
-        if (never_started(record)) return Look::unstarted;
+        if (never_started(record, entry)) return Look::unstarted;
         try {
             if (!production_done(record)) {
                 if (std::find(heard_processing.begin(), heard_processing.end(), entry.uuid) ==

@@ -332,7 +332,7 @@ void AuphonicClient::upload(const std::string& uuid, const std::vector<FormField
                             const ProgressCallback& progress) {
     const std::string path = production_path(uuid, "/upload.json");
     UploadProgress upload(fields, description, progress, upload_period_);
-    TransferRetry retry(retry_waits_, cancel_, progress, "uploading " + what);
+    TransferRetry retry(retry_waits_, wait_cancel(), progress, "uploading " + what);
     for (int attempt = 1;; ++attempt) {
         HttpResponse response;
         std::optional<TransferTrouble> trouble;
@@ -557,7 +557,7 @@ void AuphonicClient::download(const std::string& url, const std::filesystem::pat
         throw AuphonicError("The destination already exists. Choose a different file name.");
     const std::string name = destination.filename().string();
     PartFile part(destination);
-    TransferRetry retry(retry_waits_, cancel_, notices, "downloading " + name);
+    TransferRetry retry(retry_waits_, wait_cancel(), notices, "downloading " + name);
     bool ranges = false;
     for (;;) {
         HttpResponse head;

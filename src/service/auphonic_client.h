@@ -148,6 +148,16 @@ public:
     void set_cancel_flag(const CancelFlag* cancel) { cancel_ = cancel; }
     const CancelFlag* cancel_flag() const { return cancel_; }
 
+    // Only the retry waits of this client's uploads and downloads end once
+    // `cancel` is set, within about a second, throwing OperationCancelled (a
+    // download so ended leaves no file); a transfer under way runs to its end.
+    // For a caller that finishes a running transfer after a cancel but never
+    // waits for the network on the user's behalf (a batch's downloads). The
+    // flag of set_cancel_flag, when there is one, ends the waits instead.
+    // Null (the default) turns this off; the flag must outlive its use here.
+    void set_retry_cancel_flag(const CancelFlag* cancel) { retry_cancel_ = cancel; }
+    const CancelFlag* retry_cancel_flag() const { return retry_cancel_; }
+
     // Period of upload announcements; only tests change it.
     void set_upload_update_period(std::chrono::milliseconds period) { upload_period_ = period; }
 
@@ -164,6 +174,8 @@ private:
     ProductionRecord create_production(const nlohmann::json& body, const OutputSpec& output);
     void upload(const std::string& uuid, const std::vector<FormField>& fields, const std::string& description,
                 const std::string& what, const ProgressCallback& progress);
+    // The flag that ends a retry wait: the transfers' own, else the waits' only.
+    const CancelFlag* wait_cancel() const { return cancel_ ? cancel_ : retry_cancel_; }
 
     std::string api_base_;
     int timeout_;
@@ -171,6 +183,7 @@ private:
     std::chrono::milliseconds upload_period_;
     std::vector<std::chrono::milliseconds> retry_waits_;
     const CancelFlag* cancel_ = nullptr;
+    const CancelFlag* retry_cancel_ = nullptr;
 };
 
 }  // namespace tarnwick

@@ -191,6 +191,7 @@ struct FakeAuphonic::Impl {
     int handshake_resets = 0;
     bool refuse_ranges = false;
     std::optional<std::uint64_t> next_upload_cut;
+    int upload_cuts_left = 0;
 
     // Breaks off a TLS handshake as scripted through reset_handshakes.
     static int on_client_hello(SSL* ssl, int* alert, void* self) {
@@ -617,7 +618,7 @@ struct FakeAuphonic::Impl {
         if (!fault && req.method == "POST" && path.ends_with("/upload.json")) {
             std::lock_guard lock(mutex);
             if (next_upload_cut) fault = Fault::close_after(*next_upload_cut);
-            next_upload_cut.reset();
+            if (--upload_cuts_left <= 0) next_upload_cut.reset();
         }
         const bool finished = read_body(req, reader, recorded, fault);
         recorded.body_read = std::chrono::steady_clock::now();
@@ -871,9 +872,10 @@ void FakeAuphonic::reset_handshakes(int count) {
     impl_->handshake_resets = count;
 }
 
-void FakeAuphonic::cut_next_upload(std::uint64_t bytes) {
+void FakeAuphonic::cut_next_upload(std::uint64_t bytes, int count) {
     std::lock_guard lock(impl_->mutex);
     impl_->next_upload_cut = bytes;
+    impl_->upload_cuts_left = count;
 }
 
 void FakeAuphonic::refuse_ranges(bool refuse) {

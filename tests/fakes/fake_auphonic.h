@@ -163,9 +163,10 @@ public:
     // While held, a started production whose input file is named
     // `input_file` stays processing.
     void hold_processing(const std::string& input_file, bool hold);
-    // The next upload of a recording to any production is closed quietly
-    // after `bytes` of its body (for tests that do not know the production).
-    void cut_next_upload(std::uint64_t bytes);
+    // The next `count` uploads of recordings to any production are closed
+    // quietly after `bytes` of their body (for tests that do not know the
+    // production).
+    void cut_next_upload(std::uint64_t bytes, int count = 1);
     // The next `count` TLS handshakes are broken off with a connection reset
     // as the client's greeting arrives.
     void reset_handshakes(int count);

@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
+#include "runs/recovery.h"
 #include "service/client_fixture.h"
 
 namespace tarnwick {
@@ -109,6 +113,111 @@ TEST_F(JournaledRunTest, OnlyWhatMayStillBeFetchedStays) {
         service.set_outage(0ms);
         service.hold_processing("rec.wav", false);
         std::filesystem::remove_all(outputs);
+    }
+}
+
+// The network cut every upload beyond the retries: the production exists at
+// the service without its recordings. The run says what the user can do, the
+// journal keeps it as created, and the next start's check asks about it as
+// never started: Yes deletes it at the service, No keeps it there; either
+// way it leaves the journal and is not asked about again.
+TEST_F(JournaledRunTest, AnUploadFailedForGoodIsAskedAboutOnceAtTheNextStart) {
+    struct Case {
+        const char* what;
+        const char* section;
+        // How the service shows the production afterwards: "" as the cut left it.
+        const char* status_string;
+        bool delete_it;
+    };
+    const Case cases[] = {
+        {"a Singletrack recording, deleted", "Singletrack", "", true},
+        {"Multitrack tracks, kept in the history", "Multitrack", "", false},
+        {"a Singletrack recording the service shows waiting for its upload", "Singletrack", "File Upload",
+         true},
+    };
+    const std::vector<Track> tracks = {
+        {write_file("host.wav", std::string(4000, 'h')), "host", "", "", std::nullopt, json::object()},
+        {write_file("guest.wav", std::string(4000, 'g')), "guest", "", "", std::nullopt, json::object()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool multitrack = std::string(c.section) == "Multitrack";
+        const auto journal_path = dir / c.what / "journal.json";
+        journal = std::make_shared<Journal>(journal_path);
+        std::string uuid;
+        CreateProduction create = [&] {
+            ProductionRecord record =
+                multitrack ? client->create_multi("Panel", "", tracks, json::object(), std::nullopt)
+                           : client->create_single("Panel", "", json::object(), std::nullopt);
+            uuid = record["uuid"].get<std::string>();
+            service.script("POST", "production/" + uuid + "/upload.json",
+                           testing::Fault::close_after(1000).repeated(-1));
+            return record;
+        };
+        UploadRecordings upload = [&](const std::string& id, const ProgressCallback& progress) {
+            if (multitrack) {
+                client->upload_multi(id, tracks, progress);
+            } else {
+                client->upload_single(id, recording, progress);
+            }
+        };
+        const JournalEntry entry{"", "Panel", c.section, outputs, JournalState::created, std::nullopt};
+        ProductionWorker worker =
+            journaled_worker(journal, entry, client, create, upload, true, FAST_WAIT, 2s);
+
+        std::string failure;
+        try {
+            worker(*cancel, [](const std::string&) {});
+        } catch (const ServiceUnavailable& error) {
+            failure = error.what();
+        }
+        EXPECT_EQ(failure, std::string("Could not upload ") + (multitrack ? "2 tracks" : "rec.wav") +
+                               ": the connection to Auphonic was lost 4 times. The production stays in the "
+                               "history; start it again later. Starting again makes a new production; when "
+                               "Tarnwick next starts, it offers to delete this one.");
+        const JournalEntry kept{uuid, "Panel", c.section, outputs, JournalState::created, std::nullopt};
+        EXPECT_EQ(journal->entries(), std::vector<JournalEntry>{kept});
+
+        // The next start reads the journal from its file.
+        Journal restarted(journal_path);
+        ASSERT_EQ(restarted.entries_to_check(), std::vector<JournalEntry>{kept})
+            << "the start offers the check";
+        if (*c.status_string) {
+            json record = service.production(uuid);
+            record["status"] = 0;
+            record["status_string"] = c.status_string;
+            service.set_production(uuid, record);
+        }
+        // The service notes a request it cut off once its handler has ended,
+        // which may come after the client gave up on it.
+        const auto uploads_noted = [&] {
+            const auto requests = service.requests();
+            return std::count_if(requests.begin(), requests.end(),
+                                 [](const auto& r) { return r.path.ends_with("/upload.json"); });
+        };
+        for (int i = 0; i < 300 && uploads_noted() < 4; ++i) std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(uploads_noted(), 4) << "sent 4 times, to the same production";
+        service.clear_requests();
+        // Taken for a production processing, it would be polled for ever.
+        CancelFlag polled_for_ever;
+        const RecoveryResult result = check_unfinished(
+            *client, restarted, polled_for_ever,
+            [&](const std::string& message) {
+                if (message == "Panel is processing at Auphonic.") polled_for_ever.set();
+            },
+            FAST_WAIT, 1s);
+        EXPECT_EQ(result.unstarted, std::vector<JournalEntry>{kept});
+        EXPECT_TRUE(result.failures.empty());
+        EXPECT_EQ(recovery_summary(result),
+                  "Check of unfinished productions finished. 0 productions downloaded, 0 outputs saved, 0 "
+                  "failed, 1 never started.");
+        for (const auto& request : service.requests())
+            EXPECT_EQ(request.method, "GET") << "the check starts nothing: " << request.path;
+
+        EXPECT_TRUE(discard_unstarted(*client, restarted, result.unstarted, c.delete_it).empty());
+        EXPECT_EQ(service.has_production(uuid), !c.delete_it);
+        EXPECT_TRUE(Journal(journal_path).entries_to_check().empty()) << "not asked about again";
+        EXPECT_EQ(service.production_uuids().size(), c.delete_it ? 0u : 1u) << "no second production";
+        for (const auto& left : service.production_uuids()) client->delete_production(left);
     }
 }
 

@@ -8,9 +8,12 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "runs/batch_pipeline.h"
+#include "runs/journal.h"
 #include "runs/production_runner.h"
+#include "runs/recovery.h"
 #include "service/client_fixture.h"
 #include "support/files.h"
 
@@ -321,6 +324,90 @@ TEST_F(NetworkCutTest, ABatchFileCutBeyondTheRetriesFailsInWordsAndTheOthersComp
                          "take1.wav failed: " + sentence.substr(0, sentence.size() - 1) +
                              ". Continuing with the others."),
               1);
+}
+
+// Cancel pressed while a batch's download waits to be tried again: the wait
+// ends at once, nothing more is sent, no part file or half output is left,
+// and the production stays in the journal, so the check of unfinished
+// productions saves its output whole. The window's cancel (stop requests, the
+// batch ended) and the command line's (the batch kept) alike.
+TEST_F(NetworkCutTest, ABatchDownloadCancelledInItsRetryWaitLeavesNoFileAndKeepsTheProductionForTheCheck) {
+    for (const bool stop_on_cancel : {true, false}) {
+        SCOPED_TRACE(stop_on_cancel ? "the window's cancel" : "the command line's interrupt");
+        const auto folder = dir / (stop_on_cancel ? "window" : "cli");
+        const auto journal = std::make_shared<Journal>(folder / "data" / "journal.json");
+        auto uploads = make_client();
+        auto statuses = make_client();
+        // The real waits: 5 seconds before the second attempt.
+        statuses->set_retry_waits(default_retry_waits());
+        BatchRequest request;
+        request.preset_uuid = "preset-talk";
+        request.files.push_back(write_file("take1.wav", std::string(CUT_RECORDING, 'b')));
+        const auto outputs = folder / "outputs";
+        journal->begin_batch(
+            {request.files, {}, request.preset_uuid, request.algorithms, request.output, outputs});
+        BatchOptions options;
+        options.wait_step = CUT_POLL_STEP;
+        options.announcement_gap = 0ms;
+        options.journal = journal;
+        options.batch_files = {0};
+        options.stop_on_cancel = stop_on_cancel;
+        CancelFlag cancel;
+        HeardMessages heard;
+        std::string uuid;
+        heard.on("Uploading take1.wav.", [&] {
+            uuid = service.production_uuids().back();
+            // Once: a wait that the cancel did not end would end in a whole download.
+            service.script("GET", "/download/" + uuid + "/take1.mp3",
+                           Fault::close_after(CUT_OUTPUT * 4 / 10));
+        });
+        std::chrono::steady_clock::time_point pressed;
+        heard.on("Connection lost while downloading take1.mp3. Trying again in 5 seconds (attempt 2 of 4).",
+                 [&] {
+                     pressed = std::chrono::steady_clock::now();
+                     cancel.set();
+                 });
+
+        const BatchResult result =
+            run_batch(*uploads, *statuses, request, cancel, heard.callback(), outputs, options);
+
+        EXPECT_LT(std::chrono::steady_clock::now() - pressed, 1s)
+            << ::testing::PrintToString(heard.messages());
+        EXPECT_TRUE(result.cancelled);
+        ASSERT_EQ(result.successes.size(), 1u);
+        const ProductionRecord& production = result.successes[0].production;
+        EXPECT_EQ(production["_local_downloads"], json::array());
+        EXPECT_EQ(production["_download_failures"],
+                  json::array({"Downloading stopped. Files already saved have been kept."}));
+        std::this_thread::sleep_for(100ms);
+        const auto requests = service.requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().path, "/download/" + uuid + "/take1.mp3")
+            << "nothing is sent after the cut";
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                [](const auto& r) { return r.path.starts_with("/download/"); }),
+                  1);
+        EXPECT_TRUE(service.stopped_productions().empty());
+        EXPECT_TRUE(std::filesystem::is_empty(outputs)) << "no part file, no half output";
+
+        // Kept as started; the window's cancel ends the batch, the command line keeps it.
+        ASSERT_EQ(journal->entries().size(), 1u);
+        EXPECT_EQ(journal->entries()[0].uuid, uuid);
+        EXPECT_EQ(journal->entries()[0].state, JournalState::started);
+        EXPECT_EQ(journal->batch().has_value(), !stop_on_cancel);
+        EXPECT_TRUE(journal->batch_files_to_send().empty()) << "its recording is not sent again";
+        ASSERT_EQ(journal->entries_to_check().size(), 1u);
+
+        auto client = make_client();
+        const CancelFlag untouched;
+        const RecoveryResult recovered = check_unfinished(
+            *client, *journal, untouched, [](const std::string&) {}, CUT_POLL_STEP);
+        EXPECT_EQ(recovered.finished, std::vector<std::string>{"take1 finished; 1 output saved."});
+        expect_whole_outputs(outputs, {"take1.mp3"});
+        EXPECT_TRUE(journal->entries().empty());
+        EXPECT_FALSE(journal->batch().has_value());
+        service.clear_requests();
+    }
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ public:
         if (wxGetEnv("TARNWICK_JOURNEY_INTERRUPTED_BATCH", nullptr)) plant_interrupted_batch(work);
         // The first recording's upload loses its connection part of the way.
         if (wxGetEnv("TARNWICK_JOURNEY_CUT_UPLOAD", nullptr)) service_->cut_next_upload(2000);
+        // Every attempt of the first recording's upload loses its connection.
+        if (wxGetEnv("TARNWICK_JOURNEY_UPLOAD_LOST", nullptr)) service_->cut_next_upload(2000, 4);
 
         slow_presets_file_ = work / "slow-presets";
 
