@@ -261,8 +261,10 @@ std::shared_ptr<AuphonicClient> MainFrame::client() {
         on_options();
         if (!session_.api_key) throw AuphonicError("Save an Auphonic API key in Options first.");
     }
-    return std::make_shared<AuphonicClient>(*session_.api_key, AuphonicClient::DEFAULT_TIMEOUT,
-                                            session_.service_endpoint);
+    auto made = std::make_shared<AuphonicClient>(*session_.api_key, AuphonicClient::DEFAULT_TIMEOUT,
+                                                 session_.service_endpoint);
+    made->set_retry_waits(session_.retry_waits);
+    return made;
 }
 
 void MainFrame::on_options() {

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int PROGRESS_WRAP_WIDTH = 520;
 constexpr int PULSE_MILLISECONDS = 250;
+constexpr int SAY_AGAIN_MILLISECONDS = 800;
+
 const char* const CANCEL_MESSAGE =
     "Cancellation requested. Waiting for the current network step to finish safely.";
 
@@ -30,7 +32,8 @@ const char* const CANCEL_MESSAGE =
 ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& title, Worker worker)
     : wxDialog(parent, wxID_ANY, wx(title), wxDefaultPosition, wxSize(560, 240)),
       worker_(std::move(worker)),
-      pulse_timer_(this) {
+      pulse_timer_(this, wxWindow::NewControlId()),
+      say_again_timer_(this, wxWindow::NewControlId()) {
     // A dialog to the screen reader; its messages are presented in the main
     // window's announcement area, so none is prefixed with the dialog's name.
     present_as_dialog(this);
@@ -56,11 +59,21 @@ ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& title, Worke
 
     cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_cancel(); });
     Bind(wxEVT_CLOSE_WINDOW, &ProgressDialog::on_close, this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { gauge_->Pulse(); });
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { gauge_->Pulse(); }, pulse_timer_.GetId());
+    Bind(
+        wxEVT_TIMER,
+        [this](wxTimerEvent&) {
+            // A message that came after the window was heard, and is newer.
+            if (!ended_ && !cancel_requested() && given_when_cut_ == given_)
+                notify(message_, latest_, AnnouncementKind::progress);
+        },
+        say_again_timer_.GetId());
 }
 
 ProgressDialog::~ProgressDialog() {
     pulse_timer_.Stop();
+    say_again_timer_.Stop();
 }
 
 int ProgressDialog::run() {
@@ -93,6 +106,11 @@ int ProgressDialog::run() {
     const WindowHold hold = hold_window_back([this] { return ended_; });
     if (!hold.open || ended_) return cancel_requested() ? wxID_CANCEL : wxID_OK;
     pulse_timer_.Start(PULSE_MILLISECONDS);
+    // After the window's own reading, which the screen reader gives first.
+    if (hold.speech_cut && !hold.escaped && latest_said_by_ > std::chrono::steady_clock::now()) {
+        given_when_cut_ = given_;
+        say_again_timer_.StartOnce(SAY_AGAIN_MILLISECONDS);
+    }
     CallAfter([self, escaped = hold.escaped] {
         if (!self) return;
         if (escaped) {
@@ -138,6 +156,9 @@ void ProgressDialog::show_message(const std::string& message) {
     // Heard even when the window has closed by its turn: the last events of
     // a run (a batch's last files finishing) come just before its end.
     notify(message_, message, AnnouncementKind::progress);
+    latest_ = message;
+    latest_said_by_ = announcements_said_by();
+    ++given_;
 }
 
 void ProgressDialog::on_cancel() {

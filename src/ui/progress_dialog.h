@@ -4,6 +4,7 @@
 #include <wx/timer.h>
 
 #include <any>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -78,6 +79,16 @@ private:
     wxGauge* gauge_ = nullptr;
     wxButton* cancel_ = nullptr;
     wxTimer pulse_timer_;
+    // Says the latest message again once the screen reader has presented
+    // the window that cut it off.
+    wxTimer say_again_timer_;
+    // The latest message as given (the label's text is wrapped), with when
+    // it has probably been said, and how many messages have been given.
+    std::string latest_;
+    std::chrono::steady_clock::time_point latest_said_by_;
+    std::size_t given_ = 0;
+    // How many had been given when the window opened before the latest was said.
+    std::optional<std::size_t> given_when_cut_;
     // The worker has ended (its last message shown).
     bool ended_ = false;
 };

@@ -11,6 +11,7 @@
 #include "runs/journal.h"
 #include "service/auphonic_client.h"
 #include "service/preset_record.h"
+#include "service/transfer_retry.h"
 
 namespace tarnwick {
 
@@ -43,6 +44,8 @@ struct Session {
     // One of the ten waits between status polls of a running production;
     // tests shorten it.
     std::chrono::milliseconds poll_wait_step{1000};
+    // The waits before a cut transfer is tried again; tests shorten them.
+    std::vector<std::chrono::milliseconds> retry_waits = default_retry_waits();
 
     // The productions started and not finished with, kept across runs of the
     // program; null keeps nothing (tests that do not look at it).

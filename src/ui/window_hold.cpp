@@ -57,9 +57,12 @@ WindowHold hold_window_back(const std::function<bool()>& ended) {
         if (input.asked) return outcome.open = true;
         const Clock::time_point now = Clock::now();
         if (now - start < OPEN_AFTER) return false;
-        if (now < announcements_said_by() && now - start < OPEN_AT_THE_LATEST) return false;
+        const bool speaking = now < announcements_said_by();
+        if (speaking && now - start < OPEN_AT_THE_LATEST) return false;
         // A window of ours never opens in front of the program the user works in.
-        return outcome.open = !another_program_active();
+        outcome.open = !another_program_active();
+        outcome.speech_cut = outcome.open && speaking;
+        return outcome.open;
     };
     if (due()) {
         outcome.escaped = input.escaped;

@@ -12,6 +12,9 @@ namespace tarnwick {
 struct WindowHold {
     bool open = false;     // the work goes on: open the window now
     bool escaped = false;  // the user pressed Escape meanwhile: cancel
+    // The window is due before what was announced has been said: opened, it
+    // cuts that speech off, so its latest message is to be said again.
+    bool speech_cut = false;
 };
 
 // Runs the event loop until `ended` says true (the work is over; no window

@@ -21,6 +21,7 @@
 #include "support/gui_test_support.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
+#include "ui/notify.h"
 
 namespace tarnwick {
 namespace {
@@ -142,6 +143,46 @@ TEST_F(ProgressDialogTest, MessagesAreShownAndAnnouncedInOrderBeforeTheDialogClo
     EXPECT_EQ(last_label, "Three.");
     EXPECT_EQ(reader.spoken(), (std::vector<std::string>{"One.", "Two.", "Three."}));
     EXPECT_EQ(frame->status_message(), "Ready.");
+}
+
+// A window that opens while its messages are still being spoken cuts them
+// off: the latest is said again after the window's own reading, unless a
+// newer message came meanwhile.
+TEST_F(ProgressDialogTest, TheMessageTheOpeningWindowCutOffIsSaidAgain) {
+    const std::string uploading = "Uploading take1.wav.";
+    const std::string lost =
+        "Connection lost while uploading take1.wav. Trying again in 45 seconds (attempt 4 of 4).";
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;  // given before the window opened
+        const char* newer;                // given just after it opened, or nothing
+        std::vector<std::string> expected;
+    };
+    // In this order: the first two start when earlier speech is over; the
+    // window never waits for more than a few seconds.
+    const Case cases[] = {
+        {"a short message, said by then", {"One."}, nullptr, {"One."}},
+        // Only the latest: it says where the work stands.
+        {"two messages cut off", {lost, uploading}, nullptr, {lost, uploading, uploading}},
+        {"a newer message after the window",
+         {lost},
+         "Uploading take1.wav: 10 percent.",
+         {lost, "Uploading take1.wav: 10 percent."}},
+    };
+    testing::pump_events_until([] { return std::chrono::steady_clock::now() >= announcements_said_by(); },
+                               15s);
+    for (const Case& c : cases) {
+        reader.clear();
+        auto result = frame->run_short("Uploading", [&](const CancelFlag&, const ProgressUpdate& update) {
+            for (const std::string& message : c.before) update(message);
+            EXPECT_TRUE(await_window()) << c.what;
+            if (c.newer) update(c.newer);
+            std::this_thread::sleep_for(1500ms);
+            return std::any(1);
+        });
+        EXPECT_TRUE(result.has_value()) << c.what;
+        EXPECT_EQ(reader.spoken(), c.expected) << c.what;
+    }
 }
 
 // The overview line appears with its first text, shows the latest one for

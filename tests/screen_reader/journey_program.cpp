@@ -95,6 +95,11 @@ public:
         session.input_folder = work / "recordings";
         // Long enough for the progress messages to be heard before the window closes.
         session.poll_wait_step = std::chrono::milliseconds(300);
+        // Short waits between the lost uploads' attempts: how each is said,
+        // not how long it lasts, is heard. The last is longer than the
+        // progress window's hold, so the window opens during it.
+        if (wxGetEnv("TARNWICK_JOURNEY_UPLOAD_LOST", nullptr))
+            session.retry_waits = {std::chrono::seconds(2), std::chrono::seconds(2), std::chrono::seconds(6)};
         session.api_key = "journey-key";
         // Not under the question: it comes first.
         if (!unfinished)
