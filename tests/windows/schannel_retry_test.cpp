@@ -186,6 +186,8 @@ protected:
 TEST_F(SchannelRetryTest, AProductionRidesOutEachCutWithItsFileWhole) {
     for (const Cut& cut : cuts()) {
         SCOPED_TRACE(cut.name);
+        service->refuse_ranges(false);
+        service->clear_requests();
         const auto folder = dir / "outputs" / std::to_string(std::hash<std::string>{}(cut.name));
         auto client = make_client();
         const std::size_t before = service->production_uuids().size();
@@ -202,8 +204,13 @@ TEST_F(SchannelRetryTest, AProductionRidesOutEachCutWithItsFileWhole) {
         testing::MessageRecorder messages;
         CancelFlag cancel;
 
-        const auto record =
-            process_one(*client, create, upload, cancel, messages.callback(), folder, true, 5ms);
+        std::optional<ProductionRecord> record;
+        try {
+            record = process_one(*client, create, upload, cancel, messages.callback(), folder, true, 5ms);
+        } catch (const AuphonicError& error) {
+            ADD_FAILURE() << error.what();
+            continue;
+        }
 
         ASSERT_TRUE(record);
         EXPECT_TRUE(all_outputs_saved(*record)) << record->dump();
@@ -213,7 +220,8 @@ TEST_F(SchannelRetryTest, AProductionRidesOutEachCutWithItsFileWhole) {
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             files.push_back(entry.path().filename().string());
         EXPECT_EQ(files, std::vector<std::string>{OUTPUT_NAME}) << "no part file, no second copy";
-        EXPECT_EQ(testing::read_text(folder / OUTPUT_NAME), service->pattern_content(OUTPUT_NAME, OUTPUT));
+        EXPECT_TRUE(testing::read_text(folder / OUTPUT_NAME) == service->pattern_content(OUTPUT_NAME, OUTPUT))
+            << "the file holds the bytes the service sent";
         const auto said = messages.snapshot();
         const auto heard = retries(said);
         ASSERT_EQ(heard.size(), cut.events.size()) << ::testing::PrintToString(said);
@@ -238,8 +246,6 @@ TEST_F(SchannelRetryTest, AProductionRidesOutEachCutWithItsFileWhole) {
             EXPECT_EQ(last_download_range(uuid).value_or(""), "") << "fetched again from the start";
         }
         expect_own_words(said, "");
-        service->refuse_ranges(false);
-        service->clear_requests();
     }
 }
 
@@ -261,8 +267,9 @@ TEST_F(SchannelRetryTest, ACutBeyondTheRetriesEndsInTheProgramsOwnWords) {
     try {
         process_one(*client, create, upload, cancel, messages.callback(), dir / "outputs", true, 5ms);
         ADD_FAILURE() << "the run succeeded";
-    } catch (const ServiceUnavailable& failure) {
+    } catch (const AuphonicError& failure) {
         error = failure.what();
+        EXPECT_TRUE(dynamic_cast<const ServiceUnavailable*>(&failure)) << "a failure that may pass";
     }
     EXPECT_EQ(error,
               "Could not upload take1.wav: the connection to Auphonic was lost 4 times. The production stays "
