@@ -3,7 +3,9 @@
 // -DTARNWICK_CA_BUNDLE=<printed CA file> can be tried by hand.
 //
 // The Windows keyboard test runs it as the real host (through a hosts file
-// of its own) and reads the requests it prints, one a line.
+// of its own) and reads the requests it prints, one a line. The Windows
+// tests under Wine script its faults through the control it prints
+// (fake_auphonic_control.h).
 //
 // Usage: tarnwick_fake_auphonic [--port N] [--folder DIR] [--host NAME]
 //                               [--ca-certificate PEM --ca-key PEM]
@@ -19,6 +21,7 @@
 
 #include "base/build_settings.h"
 #include "fakes/fake_auphonic.h"
+#include "fakes/fake_auphonic_control.h"
 
 int main(int argc, char** argv) {
     int port = 0;
@@ -57,8 +60,10 @@ int main(int argc, char** argv) {
           {"output_files", {{{"format", "mp3"}, {"bitrate", 192}}}}},
          {{"preset_name", "Interview mix"}, {"uuid", "preset-interview"}, {"is_multitrack", true}}}));
     service.add_done_production("Earlier episode", "earlier-episode.mp3", 64 * 1024);
+    tarnwick::testing::FakeAuphonicControl control(service);
     std::cout << "api_base " << service.api_base() << "\n"
               << "http_origin " << service.http_origin() << "\n"
+              << "control_base " << control.origin() << "\n"
               << "ca_file " << service.ca_file().string() << std::endl;
 
     // Each request once, as "METHOD target", then "  authorization VALUE"
