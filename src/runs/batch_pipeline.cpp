@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runs/batch_progress.h"
+#include "runs/client_cancel_scope.h"
 #include "service/record_text.h"
 
 namespace tarnwick {
@@ -50,23 +51,6 @@ bool has_ended(const ProductionRecord& record) {
         return true;
     }
 }
-
-// Points a client's retry waits at a cancel flag for a scope (see
-// AuphonicClient::set_retry_cancel_flag), then restores the flag it had.
-class RetryCancelScope {
-public:
-    RetryCancelScope(AuphonicClient& client, const CancelFlag& cancel)
-        : client_(client), before_(client.retry_cancel_flag()) {
-        client.set_retry_cancel_flag(&cancel);
-    }
-    ~RetryCancelScope() { client_.set_retry_cancel_flag(before_); }
-    RetryCancelScope(const RetryCancelScope&) = delete;
-    RetryCancelScope& operator=(const RetryCancelScope&) = delete;
-
-private:
-    AuphonicClient& client_;
-    const CancelFlag* before_;
-};
 
 JournalFileResult file_result(const ProductionRecord& record) {
     return {false, "", text_entries(record, "_local_downloads"), text_entries(record, "_download_failures")};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text_trim.h"
+#include "runs/client_cancel_scope.h"
 #include "service/record_text.h"
 #include "settings/preferences.h"
 
@@ -40,23 +41,6 @@ void check_failed(const ProductionRecord& record, const std::string& status_text
     while (!shown.empty() && std::isspace(static_cast<unsigned char>(shown.back()))) shown.pop_back();
     throw AuphonicError("Production failed with status " + shown + ": " + found->dump() + ".");
 }
-
-// Points the client's transfers at a cancel flag for a scope, then restores
-// the flag it had.
-class ClientCancelScope {
-public:
-    ClientCancelScope(AuphonicClient& client, const CancelFlag& cancel)
-        : client_(client), before_(client.cancel_flag()) {
-        client.set_cancel_flag(&cancel);
-    }
-    ~ClientCancelScope() { client_.set_cancel_flag(before_); }
-    ClientCancelScope(const ClientCancelScope&) = delete;
-    ClientCancelScope& operator=(const ClientCancelScope&) = delete;
-
-private:
-    AuphonicClient& client_;
-    const CancelFlag* before_;
-};
 
 // The operating system's words for a failure, without the library's prefix,
 // as a sentence.
