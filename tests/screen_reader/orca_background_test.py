@@ -26,6 +26,7 @@ Usage: orca_background_test.py JOURNEY_PROGRAM (TARNWICK_TEXT_WINDOW names
 the other program).
 """
 import os
+import re
 import subprocess
 import sys
 import time
@@ -108,6 +109,28 @@ def run(session, program):
             "question waited for the user")
 
 
+def start_behind(session, program, attempts=2):
+    """Starts Tarnwick without activating its window and gives its work
+    folder once the note of the waiting question was spoken. A window manager
+    may still hand a new window the focus as it appears (openbox did so now
+    and then on a loaded machine): that start proves nothing, so it is made
+    once more; None when the note never came."""
+    for attempt in range(1, attempts + 1):
+        work, _ = session.start_journey(program, f"started-behind-{attempt}", TARNWICK_JOURNEY_UNFINISHED="1",
+                                        TARNWICK_JOURNEY_BEHIND="1")
+        first = session.spoken(f"{QUESTION_WAITING}|{QUESTION}|Tarnwick frame", seconds=30)
+        if first and re.search(QUESTION_WAITING, first.group(0)):
+            return work
+        if first is None or attempt == attempts:
+            break
+        print("The window manager gave the new window the focus; starting Tarnwick once more.")
+        session.app.terminate()
+        session.app.wait(timeout=20)
+        time.sleep(2)
+    session.expect(False, "the note of the waiting question was not spoken before anything of Tarnwick")
+    return None
+
+
 def question_in_background(session, program):
     """The start-up question of a Tarnwick started behind another program."""
     notes = os.path.join(session.work, "later-notes.txt")
@@ -117,10 +140,8 @@ def question_in_background(session, program):
         if not session.expect(session.spoken(r"Notes", seconds=20), "the other program was not presented"):
             return False
         time.sleep(1)
-        work, _ = session.start_journey(program, "started-behind", TARNWICK_JOURNEY_UNFINISHED="1",
-                                        TARNWICK_JOURNEY_BEHIND="1")
-        if not session.expect(session.spoken(QUESTION_WAITING, seconds=30),
-                              "the note of the waiting question was not spoken"):
+        work = start_behind(session, program)
+        if work is None:
             return False
         session.expect(session.brailled(QUESTION_WAITING, seconds=10), "the note was not brailled")
         time.sleep(2)

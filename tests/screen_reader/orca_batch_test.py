@@ -58,15 +58,24 @@ def hear_batch(session, summary):
 
 def check_batch_heard(session, said, names, summary):
     """Each file of `names` (the files the run sent, in list order) heard
-    with its events once each, in their order and before the summary; the
+    with its events once each (one of them may be said again after the
+    progress window that cut it off), in their order and before the
+    summary; the
     files begun in list order; the progress window named once and its
     overview line never spoken."""
     summary_at = min(i for i, text in enumerate(said) if re.search(summary, text))
+    # A progress window that opens while a message is still being spoken
+    # cuts it off and says it again after its own reading: one, at most.
+    window_at = next((i for i, text in enumerate(said) if "Batch processing progress dialog" in text), None)
+    said_again = []
     firsts = []
     for number, name in enumerate(names, 1):
         order = []
         for sentence in events(name, number, len(names)):
             found = places(said, sentence)
+            if len(found) == 2 and window_at is not None and found[0][0] < window_at < found[1][0]:
+                said_again.append(found[1][0])
+                found = found[:1]
             session.expect(len(found) == 1, f"\"{sentence}\" was spoken {len(found)} times")
             order.append(found[0] if found else None)
         if None in order:
@@ -75,6 +84,10 @@ def check_batch_heard(session, said, names, summary):
         session.expect(order[-1][0] < summary_at, f"\"{name}.wav finished\" came after the summary")
         firsts.append(order[0])
     session.expect(firsts == sorted(firsts), "the files did not begin in list order")
+    # The batch joins messages that come together into one.
+    again = sorted(set(said_again))
+    session.expect(len(again) <= 1, f"more than one message was said again after the window: "
+                   f"{[said[i] for i in again]}")
     session.expect(not any(re.search(r"files? processing at Auphonic", text) for text in said),
                    "the overview line was spoken")
     named = [text for text in said if "Batch processing progress" in text]
