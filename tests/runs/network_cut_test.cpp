@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -153,6 +154,23 @@ protected:
         EXPECT_EQ(found, names) << "no part file, no second copy";
     }
 
+    // A batch of the Talk preset, one recording for each of `names`.
+    BatchRequest batch_of(std::initializer_list<const char*> names) {
+        BatchRequest request;
+        request.preset_uuid = "preset-talk";
+        for (const char* name : names)
+            request.files.push_back(write_file(name, std::string(CUT_RECORDING, 'b')));
+        return request;
+    }
+
+    // Quick polls and no pauses between the batch's messages.
+    static BatchOptions quick_batch_options() {
+        BatchOptions options;
+        options.wait_step = CUT_POLL_STEP;
+        options.announcement_gap = 0ms;
+        return options;
+    }
+
     // The upload requests that reached the service whole.
     long whole_uploads() const {
         long count = 0;
@@ -253,13 +271,8 @@ TEST_F(NetworkCutTest, ABatchRidesOutEachCutWithOneProductionPerRecording) {
         const auto folder = dir / "batch" / std::to_string(std::hash<std::string>{}(cut.name));
         auto uploads = make_client();
         auto statuses = make_client();
-        BatchRequest request;
-        request.preset_uuid = "preset-talk";
-        for (const char* name : {"take1.wav", "take2.wav", "take3.wav"})
-            request.files.push_back(write_file(name, std::string(CUT_RECORDING, 'b')));
-        BatchOptions options;
-        options.wait_step = CUT_POLL_STEP;
-        options.announcement_gap = 0ms;
+        const BatchRequest request = batch_of({"take1.wav", "take2.wav", "take3.wav"});
+        const BatchOptions options = quick_batch_options();
         const std::size_t before = service.production_uuids().size();
         HeardMessages heard;
         // Once the first file's production exists, its transfers are cut.
@@ -290,13 +303,8 @@ TEST_F(NetworkCutTest, ABatchRidesOutEachCutWithOneProductionPerRecording) {
 TEST_F(NetworkCutTest, ABatchFileCutBeyondTheRetriesFailsInWordsAndTheOthersComplete) {
     auto uploads = make_client();
     auto statuses = make_client();
-    BatchRequest request;
-    request.preset_uuid = "preset-talk";
-    for (const char* name : {"take1.wav", "take2.wav", "take3.wav"})
-        request.files.push_back(write_file(name, std::string(CUT_RECORDING, 'b')));
-    BatchOptions options;
-    options.wait_step = CUT_POLL_STEP;
-    options.announcement_gap = 0ms;
+    const BatchRequest request = batch_of({"take1.wav", "take2.wav", "take3.wav"});
+    const BatchOptions options = quick_batch_options();
     HeardMessages heard;
     heard.on("Uploading take1.wav.", [&] {
         service.script("POST", cut_upload_route(service.production_uuids().back()),
@@ -340,15 +348,11 @@ TEST_F(NetworkCutTest, ABatchDownloadCancelledInItsRetryWaitLeavesNoFileAndKeeps
         auto statuses = make_client();
         // The real waits: 5 seconds before the second attempt.
         statuses->set_retry_waits(default_retry_waits());
-        BatchRequest request;
-        request.preset_uuid = "preset-talk";
-        request.files.push_back(write_file("take1.wav", std::string(CUT_RECORDING, 'b')));
+        const BatchRequest request = batch_of({"take1.wav"});
         const auto outputs = folder / "outputs";
         journal->begin_batch(
             {request.files, {}, request.preset_uuid, request.algorithms, request.output, outputs});
-        BatchOptions options;
-        options.wait_step = CUT_POLL_STEP;
-        options.announcement_gap = 0ms;
+        BatchOptions options = quick_batch_options();
         options.journal = journal;
         options.batch_files = {0};
         options.stop_on_cancel = stop_on_cancel;

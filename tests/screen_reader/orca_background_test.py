@@ -34,7 +34,7 @@ import time
 
 import harness
 from harness import read, wait_for
-from orca_lists_test import choose_file, recording
+from orca_batch_test import add_batch_files
 
 SUMMARY = r"Batch finished\. 2 completed, 0 failed"
 QUESTION_WAITING = r"A question is waiting: Unfinished productions\. Switch to Tarnwick to answer it\."
@@ -55,11 +55,7 @@ def run(session, program):
     recordings = os.path.join(work, "recordings")
     if not session.main_window_ready(requests):
         return None
-    session.step("the Batch section", ["ctrl+Next"], "Batch")
-    for count, name in enumerate(["take1", "take2"], 1):
-        ready = f"{count} files? (is|are) ready for batch processing"
-        choose_file(session, ["alt+b"], "Choose files for batch processing", recording(recordings, name),
-                    f"adding {name}", f"^({ready}|Batch files\\.)")
+    add_batch_files(session, recordings, ["take1", "take2"])
     session.step("the upload question", ["alt+g"], "The app will upload 2 batch files")
     session.mark()
     session.key("Return")

@@ -44,6 +44,15 @@ def places(said, sentence):
             for match in re.finditer(re.escape(sentence), text)]
 
 
+def add_batch_files(session, recordings, names):
+    """Goes to the Batch section and adds the recordings `names` one by one."""
+    session.step("the Batch section", ["ctrl+Next"], "Batch")
+    for count, name in enumerate(names, 1):
+        ready = f"{count} files? (is|are) ready for batch processing"
+        choose_file(session, ["alt+b"], "Choose files for batch processing", recording(recordings, name),
+                    f"adding {name}", f"^({ready}|Batch files\\.)")
+
+
 def hear_batch(session, summary):
     """Answers the upload question with Return; what Orca said until the
     batch's `summary`, which must also be brailled; None if it never came."""
@@ -101,11 +110,7 @@ def run(session, program):
     if not session.main_window_ready(requests):
         return None
 
-    session.step("the Batch section", ["ctrl+Next"], "Batch")
-    for count, name in enumerate(FILES, 1):
-        ready = f"{count} files? (is|are) ready for batch processing"
-        choose_file(session, ["alt+b"], "Choose files for batch processing", recording(recordings, name),
-                    f"adding {name}", f"^({ready}|Batch files\\.)")
+    add_batch_files(session, recordings, FILES)
     session.step("the upload question", ["alt+g"], "The app will upload 4 batch files")
 
     said = hear_batch(session, SUMMARY)
