@@ -564,12 +564,15 @@ struct FakeAuphonic::Impl {
         return recorded;
     }
 
+    enum class BodyRead { Whole, Cut, BrokenOff };
+
     // Reads the request body: multipart parts are counted (first MiB kept),
-    // other bodies kept whole. Returns false when the fault reset the
-    // connection or the client broke the body off.
-    bool read_body(const httplib::Request& req, const httplib::ContentReader* reader,
-                   RecordedRequest& recorded, const std::optional<Fault>& fault) {
-        if (!reader) return true;
+    // other bodies kept whole. Stops reading where the fault cuts the body;
+    // the caller logs the request before it cuts the connection, so a client
+    // that sees the cut finds its request already logged.
+    BodyRead read_body(const httplib::Request& req, const httplib::ContentReader* reader,
+                       RecordedRequest& recorded, const std::optional<Fault>& fault) {
+        if (!reader) return BodyRead::Whole;
         const std::uint64_t reset_at =
             cuts(fault) ? fault->after_bytes : std::numeric_limits<std::uint64_t>::max();
         const std::uint64_t rate = current_throttle();
@@ -579,7 +582,6 @@ struct FakeAuphonic::Impl {
             pace(rate, length);
             received += length;
             if (received >= reset_at) {
-                cut_connection(req, fault->kind == Fault::Kind::Reset);
                 reset = true;
                 return false;
             }
@@ -606,7 +608,8 @@ struct FakeAuphonic::Impl {
                 return count(length);
             });
         }
-        return complete && !reset;
+        if (reset) return BodyRead::Cut;
+        return complete ? BodyRead::Whole : BodyRead::BrokenOff;
     }
 
     void handle(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader,
@@ -620,13 +623,14 @@ struct FakeAuphonic::Impl {
             if (next_upload_cut) fault = Fault::close_after(*next_upload_cut);
             if (--upload_cuts_left <= 0) next_upload_cut.reset();
         }
-        const bool finished = read_body(req, reader, recorded, fault);
+        const BodyRead body = read_body(req, reader, recorded, fault);
         recorded.body_read = std::chrono::steady_clock::now();
         {
             std::lock_guard lock(mutex);
             requests.push_back(recorded);
         }
-        if (!finished) return;
+        if (body == BodyRead::Cut) cut_connection(req, fault->kind == Fault::Kind::Reset);
+        if (body != BodyRead::Whole) return;
         if (cuts(fault) && api && !reader) {
             cut_connection(req, fault->kind == Fault::Kind::Reset);
             return;
