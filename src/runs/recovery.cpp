@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <optional>
 
 #include "base/counted_text.h"
 #include "base/text_trim.h"
+#include "base/utf8_path.h"
 #include "service/record_text.h"
+#include "settings/preferences.h"
 
 namespace tarnwick {
 
@@ -36,6 +39,32 @@ std::size_t count_of(const ProductionRecord& record, const char* key) {
 
 std::string title_of(const JournalEntry& entry) {
     return entry.title.empty() ? entry.uuid : entry.title;
+}
+
+// The outputs that an earlier, interrupted download already saved whole (the
+// service's name, its announced size) are left out of `record` and returned:
+// fetching them again would only add numbered copies beside them.
+json outputs_already_saved(ProductionRecord& record, const std::filesystem::path& folder) {
+    json present = json::array();
+    const auto files = record.is_object() ? record.find("output_files") : record.end();
+    if (files == record.end() || !files->is_array()) return present;
+    json still_missing = json::array();
+    for (const json& file : *files) {
+        const auto size = file.is_object() ? file.find("size") : file.end();
+        const std::string name = text_member(file, "filename");
+        const std::filesystem::path path = folder / path_from_utf8(safe_file_name(name));
+        std::error_code error;
+        const bool whole = !name.empty() && size != file.end() && size->is_number_unsigned() &&
+                           size->get<std::uintmax_t>() > 0 && std::filesystem::is_regular_file(path, error) &&
+                           std::filesystem::file_size(path, error) == size->get<std::uintmax_t>() && !error;
+        if (whole && !text_member(file, "download_url").empty()) {
+            present.push_back(path.string());
+        } else {
+            still_missing.push_back(file);
+        }
+    }
+    *files = std::move(still_missing);
+    return present;
 }
 
 // What became of one production at this look.
@@ -82,7 +111,13 @@ RecoveryResult check_unfinished(AuphonicClient& client, Journal& journal, const 
             journal.settle(entry.uuid, {true, error.what(), {}, {}});
             return Look::ended;
         }
+        const json outputs = record.is_object() ? record.value("output_files", json()) : json();
+        const json present = outputs_already_saved(record, entry.output_folder);
         record = download_completed_outputs(client, std::move(record), entry.output_folder, update, &cancel);
+        if (!present.empty()) {
+            record["output_files"] = outputs;
+            for (const json& path : present) record["_local_downloads"].push_back(path);
+        }
         const std::size_t saved = count_of(record, "_local_downloads");
         result.outputs_saved += saved;
         const std::string finished = title + " finished; " + counted(saved, "output", "outputs") + " saved.";

@@ -161,6 +161,36 @@ TEST_F(RecoveryTest, CancelAndLongOutagesLeaveTheRestForLater) {
     EXPECT_EQ(std::count(heard.begin(), heard.end(), std::string(UNREACHABLE_MESSAGE)), 1);
 }
 
+// A download that an earlier session broke off left some outputs whole: only
+// the others are fetched, and nothing on disk is replaced or copied again.
+TEST_F(RecoveryTest, OutputsSavedWholeBeforeTheBreakAreNotFetchedAgain) {
+    const std::string uuid = service.add_production_with_files("Show", {"a.mp3", "b.mp3", "c.mp3"});
+    remember(uuid, "Show", JournalState::started, "out");
+    const std::string whole = testing::FakeAuphonic::pattern_content("a.mp3", 100);
+    std::filesystem::create_directories(dir / "out");
+    write_file("out/a.mp3", whole);
+    write_file("out/b.mp3", "a shorter file of the user's");
+    service.clear_requests();
+
+    const RecoveryResult result = check_unfinished(*client, journal, cancel, update(), FAST_WAIT, 1s);
+
+    EXPECT_THAT(result.finished, ElementsAre("Show finished; 3 outputs saved."));
+    EXPECT_EQ(result.outputs_saved, 3u);
+    std::vector<std::string> fetched;
+    for (const auto& request : service.requests())
+        if (request.path.starts_with("/download/"))
+            fetched.push_back(request.path.substr(request.path.rfind('/') + 1));
+    EXPECT_THAT(fetched, UnorderedElementsAre("b.mp3", "c.mp3"));
+    EXPECT_EQ(testing::read_file(dir / "out" / "a.mp3"), whole);
+    EXPECT_EQ(testing::read_file(dir / "out" / "b.mp3"), "a shorter file of the user's");
+    EXPECT_EQ(testing::read_file(dir / "out" / "b (2).mp3"),
+              testing::FakeAuphonic::pattern_content("b.mp3", 100));
+    EXPECT_EQ(testing::read_file(dir / "out" / "c.mp3"),
+              testing::FakeAuphonic::pattern_content("c.mp3", 100));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 4);
+    EXPECT_TRUE(journal.entries().empty());
+}
+
 TEST(RecoveryTexts, TheQuestionCountsTheProductions) {
     EXPECT_EQ(unfinished_question(3),
               "3 productions from an earlier session were not finished. Check them at Auphonic and download "
