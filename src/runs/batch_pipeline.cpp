@@ -399,6 +399,7 @@ private:
             record = download_completed_outputs(statuses_, std::move(record), output_folder_, say_nothing,
                                                 nullptr, announcer_.callback());
             const std::size_t saved = record["_local_downloads"].size();
+            const bool left_for_check = options_.journal && downloads_stopped(record);
             // Outputs that could not be saved keep it for a later download.
             if (options_.journal && all_outputs_saved(record))
                 options_.journal->settle(production.uuid, file_result(record));
@@ -409,7 +410,8 @@ private:
                 state_.downloading.clear();
                 show_state();
             }
-            announcer_.say(batch_finished_message(file_name, saved));
+            announcer_.say(left_for_check ? batch_download_stopped_message(file_name, saved)
+                                          : batch_finished_message(file_name, saved));
         } catch (const std::exception& error) {
             if (processing) left_service(production.index, false);
             record_failure(production.index, error);

@@ -16,6 +16,12 @@ std::string batch_finished_message(const std::string& file_name, std::size_t sav
     return file_name + " finished; " + counted(saved, "output", "outputs") + " saved.";
 }
 
+std::string batch_download_stopped_message(const std::string& file_name, std::size_t saved) {
+    return file_name + " finished at Auphonic; downloading stopped with " +
+           counted(saved, "output", "outputs") +
+           " saved. The check of unfinished productions downloads the rest when Tarnwick next starts.";
+}
+
 std::string batch_failed_message(const std::string& file_name, const std::string& reason) {
     std::string shown = reason;
     if (!shown.empty() && shown.back() == '.') shown.pop_back();

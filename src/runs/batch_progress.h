@@ -13,6 +13,10 @@ std::string batch_file_message(std::size_t number, std::size_t count, const std:
 std::string batch_processing_message(const std::string& file_name);
 // "{file name} finished; {saved} outputs saved." ("1 output" for one).
 std::string batch_finished_message(const std::string& file_name, std::size_t saved);
+// "{file name} finished at Auphonic; downloading stopped with {saved} outputs
+// saved. The check of unfinished productions downloads the rest when Tarnwick
+// next starts."
+std::string batch_download_stopped_message(const std::string& file_name, std::size_t saved);
 // "{file name} failed: {reason}. Continuing with the others." The reason's
 // own closing full stop is left out.
 std::string batch_failed_message(const std::string& file_name, const std::string& reason);

@@ -191,6 +191,12 @@ bool all_outputs_saved(const ProductionRecord& record) {
     return failures == record.end() || !failures->is_array() || failures->empty();
 }
 
+bool downloads_stopped(const ProductionRecord& record) {
+    const auto failures = record.is_object() ? record.find("_download_failures") : record.end();
+    return failures != record.end() && failures->is_array() &&
+           std::find(failures->begin(), failures->end(), DOWNLOADS_STOPPED_MESSAGE) != failures->end();
+}
+
 ProductionRecord download_completed_outputs(AuphonicClient& client, ProductionRecord record,
                                             const std::filesystem::path& output_folder,
                                             const ProgressCallback& update, const CancelFlag* cancel,
@@ -216,7 +222,7 @@ ProductionRecord download_completed_outputs(AuphonicClient& client, ProductionRe
 
     for (const auto& file : files) {
         if (cancel && cancel->is_set()) {
-            failures.push_back("Downloading stopped. Files already saved have been kept.");
+            failures.push_back(DOWNLOADS_STOPPED_MESSAGE);
             break;
         }
         std::string name = text_member(file, "filename");
@@ -228,7 +234,7 @@ ProductionRecord download_completed_outputs(AuphonicClient& client, ProductionRe
             client.download(text_member(file, "download_url"), path, retry_notices ? retry_notices : update);
             saved.push_back(path.string());
         } catch (const OperationCancelled&) {
-            failures.push_back("Downloading stopped. Files already saved have been kept.");
+            failures.push_back(DOWNLOADS_STOPPED_MESSAGE);
             break;
         } catch (const std::exception& error) {
             // A fault of the disk (full, read-only, a folder gone) names the

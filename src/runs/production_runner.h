@@ -147,9 +147,16 @@ ProductionRecord download_completed_outputs(AuphonicClient& client, ProductionRe
                                             const CancelFlag* cancel = nullptr,
                                             const ProgressCallback& retry_notices = {});
 
+// The sentence of `_download_failures` for downloads that a cancel stopped.
+inline constexpr char DOWNLOADS_STOPPED_MESSAGE[] =
+    "Downloading stopped. Files already saved have been kept.";
+
 // True when a record that download_completed_outputs returned lists no
 // output that could not be saved.
 bool all_outputs_saved(const ProductionRecord& record);
+
+// True when a cancel stopped the downloads of such a record.
+bool downloads_stopped(const ProductionRecord& record);
 
 // The status text of a production record: `status_string`, or "Processing"
 // when it is missing or empty.

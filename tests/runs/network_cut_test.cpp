@@ -22,9 +22,11 @@ namespace tarnwick {
 namespace {
 
 using nlohmann::json;
+using ::testing::Contains;
 using testing::FakeAuphonic;
 using testing::Fault;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using namespace std::chrono_literals;
 
 constexpr std::size_t CUT_RECORDING = 400 * 1024;
@@ -383,6 +385,12 @@ TEST_F(NetworkCutTest, ABatchDownloadCancelledInItsRetryWaitLeavesNoFileAndKeeps
         EXPECT_EQ(production["_local_downloads"], json::array());
         EXPECT_EQ(production["_download_failures"],
                   json::array({"Downloading stopped. Files already saved have been kept."}));
+        EXPECT_THAT(
+            heard.messages(),
+            Contains(HasSubstr("take1.wav finished at Auphonic; downloading stopped with 0 outputs saved. "
+                               "The check of unfinished productions downloads the rest when Tarnwick "
+                               "next starts.")));
+        EXPECT_THAT(heard.messages(), Not(Contains(HasSubstr("take1.wav finished;"))));
         std::this_thread::sleep_for(100ms);
         const auto requests = service.requests();
         ASSERT_FALSE(requests.empty());
