@@ -192,6 +192,7 @@ struct FakeAuphonic::Impl {
     bool refuse_ranges = false;
     std::optional<std::uint64_t> next_upload_cut;
     int upload_cuts_left = 0;
+    std::optional<std::uint64_t> next_download_cut;
 
     // Breaks off a TLS handshake as scripted through reset_handshakes.
     static int on_client_hello(SSL* ssl, int* alert, void* self) {
@@ -623,6 +624,11 @@ struct FakeAuphonic::Impl {
             if (next_upload_cut) fault = Fault::close_after(*next_upload_cut);
             if (--upload_cuts_left <= 0) next_upload_cut.reset();
         }
+        if (!fault && req.method == "GET" && path.starts_with("/download/")) {
+            std::lock_guard lock(mutex);
+            if (next_download_cut) fault = Fault::close_after(*next_download_cut);
+            next_download_cut.reset();
+        }
         const BodyRead body = read_body(req, reader, recorded, fault);
         recorded.body_read = std::chrono::steady_clock::now();
         {
@@ -880,6 +886,11 @@ void FakeAuphonic::cut_next_upload(std::uint64_t bytes, int count) {
     std::lock_guard lock(impl_->mutex);
     impl_->next_upload_cut = bytes;
     impl_->upload_cuts_left = count;
+}
+
+void FakeAuphonic::cut_next_download(std::uint64_t bytes) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->next_download_cut = bytes;
 }
 
 void FakeAuphonic::refuse_ranges(bool refuse) {

@@ -167,6 +167,8 @@ public:
     // quietly after `bytes` of their body (for tests that do not know the
     // production).
     void cut_next_upload(std::uint64_t bytes, int count = 1);
+    // The next download of an output is closed quietly after `bytes` of it.
+    void cut_next_download(std::uint64_t bytes);
     // The next `count` TLS handshakes are broken off with a connection reset
     // as the client's greeting arrives.
     void reset_handshakes(int count);

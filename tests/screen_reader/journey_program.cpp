@@ -76,6 +76,8 @@ public:
         if (wxGetEnv("TARNWICK_JOURNEY_CUT_UPLOAD", nullptr)) service_->cut_next_upload(2000);
         // Every attempt of the first recording's upload loses its connection.
         if (wxGetEnv("TARNWICK_JOURNEY_UPLOAD_LOST", nullptr)) service_->cut_next_upload(2000, 4);
+        // The first output's download loses its connection part of the way.
+        if (wxGetEnv("TARNWICK_JOURNEY_CUT_DOWNLOAD", nullptr)) service_->cut_next_download(400);
 
         slow_presets_file_ = work / "slow-presets";
 
@@ -100,6 +102,9 @@ public:
         // progress window's hold, so the window opens during it.
         if (wxGetEnv("TARNWICK_JOURNEY_UPLOAD_LOST", nullptr))
             session.retry_waits = {std::chrono::seconds(2), std::chrono::seconds(2), std::chrono::seconds(6)};
+        // Time enough to hear the retry and press Cancel during its wait.
+        if (wxGetEnv("TARNWICK_JOURNEY_CUT_DOWNLOAD", nullptr))
+            session.retry_waits = {std::chrono::seconds(10), std::chrono::seconds(10), std::chrono::seconds(10)};
         session.api_key = "journey-key";
         // Not under the question: it comes first.
         if (!unfinished)

@@ -65,12 +65,13 @@ def hear_batch(session, summary):
     return utterances(session.since_mark())
 
 
-def check_batch_heard(session, said, names, summary):
+def check_batch_heard(session, said, names, summary, window_needed=True):
     """Each file of `names` (the files the run sent, in list order) heard
     with its events once each (one of them may be said again after the
     progress window that cut it off), in their order and before the
-    summary; the
-    files begun in list order; the progress window named once and its
+    summary; the files begun in list order; the progress window named once
+    (at most once when not `window_needed`: a short run may end while its
+    first messages are still being spoken, and then no window opens) and its
     overview line never spoken."""
     summary_at = min(i for i, text in enumerate(said) if re.search(summary, text))
     # A progress window that opens while a message is still being spoken
@@ -100,8 +101,8 @@ def check_batch_heard(session, said, names, summary):
     session.expect(not any(re.search(r"files? processing at Auphonic", text) for text in said),
                    "the overview line was spoken")
     named = [text for text in said if "Batch processing progress" in text]
-    session.expect(named == ["Batch processing progress dialog."],
-                   f"the progress window was not named once: {named}")
+    allowed = [["Batch processing progress dialog."]] + ([] if window_needed else [[]])
+    session.expect(named in allowed, f"the progress window was not named once: {named}")
 
 
 def run(session, program):

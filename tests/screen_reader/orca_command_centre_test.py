@@ -35,7 +35,7 @@ def run(session, program):
     session.type("batch")
     result = r"^12 matching commands\. First: Select a preset; Alt\+P\.$"
     if session.expect(session.spoken(result, seconds=15), "the search result was not spoken"):
-        session.expect(session.brailled(result), "the search result was not brailled")
+        session.expect(session.brailled(result, seconds=5), "the search result was not brailled")
         session.expect(session.times_spoken("matching command") == 1,
                        "the search result was spoken more than once")
     session.mark()

@@ -103,7 +103,9 @@ def continue_batch(session, program):
     said = hear_batch(session, BATCH_SUMMARY)
     if said is None:
         return False
-    check_batch_heard(session, said, ["take3", "take4"], BATCH_SUMMARY)
+    # Two short files: on a quick machine they are done while their first
+    # messages are still being spoken, before a progress window is due.
+    check_batch_heard(session, said, ["take3", "take4"], BATCH_SUMMARY, window_needed=False)
     session.expect(not any(re.search(r"take[12]\.wav", text) for text in said), "a file already done was sent again")
     for name in ("take3.mp3", "take4.mp3"):
         path = os.path.join(work, "outputs", name)
