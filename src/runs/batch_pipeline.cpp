@@ -400,6 +400,10 @@ private:
                                                 nullptr, announcer_.callback());
             const std::size_t saved = record["_local_downloads"].size();
             const bool left_for_check = options_.journal && downloads_stopped(record);
+            // The report says where the rest comes from, as the spoken line does.
+            if (left_for_check)
+                for (nlohmann::json& failure : record["_download_failures"])
+                    if (failure == DOWNLOADS_STOPPED_MESSAGE) failure = batch_download_stopped_note();
             // Outputs that could not be saved keep it for a later download.
             if (options_.journal && all_outputs_saved(record))
                 options_.journal->settle(production.uuid, file_result(record));

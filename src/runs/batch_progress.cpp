@@ -16,10 +16,20 @@ std::string batch_finished_message(const std::string& file_name, std::size_t sav
     return file_name + " finished; " + counted(saved, "output", "outputs") + " saved.";
 }
 
+namespace {
+
+constexpr char REST_LATER[] =
+    "The check of unfinished productions downloads the rest when Tarnwick next starts.";
+
+}  // namespace
+
 std::string batch_download_stopped_message(const std::string& file_name, std::size_t saved) {
     return file_name + " finished at Auphonic; downloading stopped with " +
-           counted(saved, "output", "outputs") +
-           " saved. The check of unfinished productions downloads the rest when Tarnwick next starts.";
+           counted(saved, "output", "outputs") + " saved. " + REST_LATER;
+}
+
+std::string batch_download_stopped_note() {
+    return std::string("Downloading stopped. ") + REST_LATER;
 }
 
 std::string batch_failed_message(const std::string& file_name, const std::string& reason) {

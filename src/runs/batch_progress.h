@@ -17,6 +17,9 @@ std::string batch_finished_message(const std::string& file_name, std::size_t sav
 // saved. The check of unfinished productions downloads the rest when Tarnwick
 // next starts."
 std::string batch_download_stopped_message(const std::string& file_name, std::size_t saved);
+// The report's line for the same: "Downloading stopped. The check of
+// unfinished productions downloads the rest when Tarnwick next starts."
+std::string batch_download_stopped_note();
 // "{file name} failed: {reason}. Continuing with the others." The reason's
 // own closing full stop is left out.
 std::string batch_failed_message(const std::string& file_name, const std::string& reason);

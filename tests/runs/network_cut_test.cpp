@@ -384,7 +384,8 @@ TEST_F(NetworkCutTest, ABatchDownloadCancelledInItsRetryWaitLeavesNoFileAndKeeps
         const ProductionRecord& production = result.successes[0].production;
         EXPECT_EQ(production["_local_downloads"], json::array());
         EXPECT_EQ(production["_download_failures"],
-                  json::array({"Downloading stopped. Files already saved have been kept."}));
+                  json::array({"Downloading stopped. The check of unfinished productions downloads the rest "
+                               "when Tarnwick next starts."}));
         EXPECT_THAT(
             heard.messages(),
             Contains(HasSubstr("take1.wav finished at Auphonic; downloading stopped with 0 outputs saved. "

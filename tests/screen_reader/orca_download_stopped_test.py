@@ -7,7 +7,8 @@ closes the connection of the first output's download part of the way, sends
 one recording as a batch from the keyboard, presses Cancel operation as the
 retry sentence is heard, and reads what Orca spoke and brailled:
 
-- the retry sentence is spoken once, and no words of the network library's;
+- the retry sentence is spoken once (or again after the progress window
+  that cut it off), and no words of the network library's;
 - the file is said to have finished at Auphonic with its download stopped
   and where the rest comes from, never as "finished; 0 outputs saved";
 - the batch's cancelled end follows it, spoken and brailled;
@@ -18,6 +19,7 @@ Usage: orca_download_stopped_test.py JOURNEY_PROGRAM.
 import os
 import re
 import sys
+import time
 
 import harness
 from harness import read, utterances
@@ -39,14 +41,23 @@ def run(session, program):
     session.key("Return")
     if not session.expect(session.spoken(re.escape(RETRY), seconds=120), "the retry sentence was not spoken"):
         return None
-    # The progress window's Cancel operation button has the focus.
+    # Cancel operation, which has the focus once the progress window is up
+    # (a key pressed before it opens only asks for the window).
+    if not session.expect(session.spoken("Cancel operation push button", seconds=10),
+                          "the progress window did not open"):
+        return None
+    time.sleep(0.5)
     session.key("space")
     if not session.expect(session.spoken(re.escape(STOPPED), CANCELLED, seconds=30),
                           "the stopped download and the cancelled batch were not spoken in turn"):
         return None
     session.expect(session.brailled(CANCELLED, seconds=10), "the cancelled batch was not brailled")
     said = utterances(session.since_mark())
-    session.expect(len(places(said, RETRY)) == 1, "the retry sentence was not spoken once")
+    # The progress window that opened as it was spoken cut it off: it is said again after the window.
+    retries = places(said, RETRY)
+    window = [i for i, text in enumerate(said) if "Batch processing progress dialog" in text]
+    said_again = len(retries) == 2 and len(window) == 1 and retries[0][0] < window[0] < retries[1][0]
+    session.expect(len(retries) == 1 or said_again, f"the retry sentence was spoken {len(retries)} times")
     session.expect(len(places(said, STOPPED)) == 1, "the stopped download was not spoken once")
     session.expect(not any(re.search(r"take1\.wav finished;", text) for text in said),
                    "the file was said to have finished with its outputs saved")
