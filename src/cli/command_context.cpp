@@ -30,6 +30,8 @@ void apply_test_settings(Context& context) {
         context.poll_step = std::chrono::milliseconds(std::atoi(step));
     if (const char* period = std::getenv("TARNWICK_TEST_UPLOAD_PERIOD_MS"); period && *period)
         context.upload_period = std::chrono::milliseconds(std::atoi(period));
+    if (const char* wait = std::getenv("TARNWICK_TEST_RETRY_WAIT_MS"); wait && *wait)
+        context.retry_waits.assign(3, std::chrono::milliseconds(std::atoi(wait)));
 }
 #else
 void apply_test_settings(Context&) {}
@@ -79,6 +81,7 @@ std::shared_ptr<AuphonicClient> Context::client() const {
     try {
         auto made = std::make_shared<AuphonicClient>(*key, AuphonicClient::DEFAULT_TIMEOUT, endpoint);
         if (upload_period) made->set_upload_update_period(*upload_period);
+        if (!retry_waits.empty()) made->set_retry_waits(retry_waits);
         return made;
     } catch (const AuphonicError& error) {
         throw CommandError(EXIT_KEY, error.what());

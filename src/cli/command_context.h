@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/cancel_flag.h"
 #include "runs/journal.h"
@@ -68,6 +69,8 @@ public:
     ServiceEndpoint endpoint;
     std::chrono::milliseconds poll_step = POLL_WAIT_STEP;
     std::optional<std::chrono::milliseconds> upload_period;
+    // The waits before a cut transfer is tried again; empty: the client's own.
+    std::vector<std::chrono::milliseconds> retry_waits;
 
     // A client with the saved key; throws CommandError (EXIT_KEY) when no
     // usable key is saved.

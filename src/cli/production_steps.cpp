@@ -4,6 +4,14 @@
 
 namespace tarnwick::cli {
 
+namespace {
+
+// Follows the failure of a run whose recordings never reached its production.
+constexpr char UNSENT_PRODUCTION_ADVICE_CLI[] =
+    "Starting again makes a new production; tarnwick-cli resume --delete-unstarted deletes this one.";
+
+}  // namespace
+
 ProductionRecord follow_production(Context& context, AuphonicClient& client, JournalEntry entry,
                                    const CreateProduction& create, const UploadRecordings& upload) {
     const std::shared_ptr<Journal> journal = context.journal();
@@ -11,6 +19,7 @@ ProductionRecord follow_production(Context& context, AuphonicClient& client, Jou
     const ProgressCallback say = context.out.status_callback();
     client.set_cancel_flag(&interrupt);
     std::string uuid;
+    bool uploaded = false;
     bool started_here = false;
     CreateProduction journaled_create = [&] {
         ProductionRecord record = create();
@@ -23,6 +32,7 @@ ProductionRecord follow_production(Context& context, AuphonicClient& client, Jou
     };
     UploadRecordings journaled_upload = [&](const std::string& id, const ProgressCallback& progress) {
         upload(id, progress);
+        uploaded = true;
         journal->advance(id, JournalState::uploaded);
     };
     try {
@@ -49,8 +59,10 @@ ProductionRecord follow_production(Context& context, AuphonicClient& client, Jou
         // in History; the run is done with it. A started one stays for resume.
         if (!started_here && !uuid.empty()) journal->forget(uuid);
         throw;
-    } catch (const ServiceUnavailable&) {
+    } catch (const ServiceUnavailable& error) {
         // Still at the service: kept for resume and the window's check.
+        if (!uuid.empty() && !uploaded)
+            throw ServiceUnavailable(std::string(error.what()) + " " + UNSENT_PRODUCTION_ADVICE_CLI);
         throw;
     } catch (...) {
         if (!uuid.empty()) journal->forget(uuid);

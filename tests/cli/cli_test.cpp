@@ -240,6 +240,34 @@ TEST_F(CliTest, KeyAndServiceProblemsHaveTheirOwnExitCodes) {
     EXPECT_THAT(account.output, HasSubstr("Account name: tester\n"));
 }
 
+TEST_F(CliTest, AnUploadLostAtEveryAttemptSaysWhatToDoAndResumeCanDeleteTheProduction) {
+    save_key();
+    service.cut_next_upload(500, 4);
+    auto environment_with_waits = environment();
+    environment_with_waits["TARNWICK_TEST_RETRY_WAIT_MS"] = "10";
+    testing::CliProcess process(
+        TARNWICK_CLI_PROGRAM,
+        {"produce", recording("take1.wav").string(), "--output-folder", outputs.string()},
+        environment_with_waits);
+    const Finished lost{process.wait(), process.output(), process.error()};
+    EXPECT_EQ(lost.code, 4) << lost.error;
+    EXPECT_THAT(
+        lost.error,
+        HasSubstr("Could not upload take1.wav: the connection to Auphonic was lost 4 times. The production "
+                  "stays in the history; start it again later. Starting again makes a new production; "
+                  "tarnwick-cli resume --delete-unstarted deletes this one."));
+    EXPECT_THAT(lost.error, Not(HasSubstr("Send failure")));
+    const json kept = journal();
+    ASSERT_EQ(kept["productions"].size(), 1u) << kept.dump();
+    EXPECT_EQ(kept["productions"][0]["state"], "created");
+    const std::string uuid = kept["productions"][0]["uuid"];
+
+    const Finished resumed = run({"resume", "--delete-unstarted"});
+    EXPECT_EQ(resumed.code, 0) << resumed.error;
+    EXPECT_FALSE(service.has_production(uuid));
+    EXPECT_TRUE(journal().value("productions", json::array()).empty()) << journal().dump();
+}
+
 TEST_F(CliTest, UsageErrorsEndWithTwoAndTheUsageOrThePresetsThatExist) {
     save_key();
     const std::string file = recording("take.wav").string();
