@@ -106,6 +106,28 @@ wine_command() {
   done
   return 1
 }
+# The Wine server that goes with it.
+wine_server_command() {
+  if [[ -x /usr/lib/wine/wineserver64 ]]; then echo /usr/lib/wine/wineserver64; else command -v wineserver; fi
+}
+
+# The tests against the local test service: it logs each request it received
+# into $work/service.log, and runs as $service_pid.
+requested() { grep -q -- "$1" "$work/service.log"; }
+# The "  $2 ..." line of the first request whose line matches $1 (authorization,
+# body or part), without its label.
+request_detail() {
+  awk -v request="$1" -v label="  $2 " '
+    found && /^[^ ]/ { exit }
+    found && index($0, label) == 1 { print substr($0, length(label) + 1); exit }
+    !found && $0 ~ request { found = 1 }' "$work/service.log"
+}
+# On exit: Wine's programs of the prefix end, and so does the service.
+stop_wine_and_service() {
+  "$wineserver" -k 2>/dev/null || true
+  [[ -n "${service_pid:-}" ]] && kill "$service_pid" 2>/dev/null || true
+}
+
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export WINEPREFIX="${WINEPREFIX:-$WINDOWS_CACHE/wineprefix}"

@@ -29,16 +29,11 @@ service_program="$(build_local_service)"
 windows_log "tarnwick-cli.exe and the local test service built in $((SECONDS - started)) s"
 
 wine="$(wine_command)" || { windows_log "Wine is not installed"; exit 1; }
-wineserver=/usr/lib/wine/wineserver64
-[[ -x "$wineserver" ]] || wineserver="$(command -v wineserver)"
+wineserver="$(wine_server_command)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-cli-test.XXXXXX")"
 export WINEPREFIX="$work/prefix"
 service_pid=""
-cleanup() {
-  "$wineserver" -k 2>/dev/null || true
-  [[ -n "$service_pid" ]] && kill "$service_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
+trap stop_wine_and_service EXIT
 
 fail() {
   windows_log "tarnwick-cli.exe test FAILED: $*"
@@ -48,14 +43,6 @@ fail() {
   sed 's/^/  service: /' "$work/service.log" >&2 2>/dev/null || true
   windows_log "its files are in $work"
   exit 1
-}
-requested() { grep -q -- "$1" "$work/service.log"; }
-# The "  $2 ..." line of the first request whose line matches $1, without its label.
-request_detail() {
-  awk -v request="$1" -v label="  $2 " '
-    found && /^[^ ]/ { exit }
-    found && index($0, label) == 1 { print substr($0, length(label) + 1); exit }
-    !found && $0 ~ request { found = 1 }' "$work/service.log"
 }
 windows_path() { local path="${1//\//\\}"; echo "Z:$path"; }
 # Runs tarnwick-cli.exe with the arguments; its output goes to $work/$name.out

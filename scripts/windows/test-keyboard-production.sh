@@ -55,15 +55,10 @@ work="$TARNWICK_KEYBOARD_TEST_WORK"
 program_dir="$TARNWICK_PROGRAM_DIR"
 export WINEPREFIX="$work/prefix"
 wine="$(wine_command)" || { windows_log "Wine is not installed"; exit 1; }
-wineserver=/usr/lib/wine/wineserver64
-[[ -x "$wineserver" ]] || wineserver="$(command -v wineserver)"
+wineserver="$(wine_server_command)"
 
 service_pid=""
-cleanup() {
-  "$wineserver" -k 2>/dev/null || true
-  [[ -n "$service_pid" ]] && kill "$service_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
+trap stop_wine_and_service EXIT
 
 fail() {
   windows_log "keyboard production test FAILED: $*"
@@ -76,15 +71,6 @@ fail() {
 }
 window_shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 window_gone() { ! window_shown "$1"; }
-requested() { grep -q -- "$1" "$work/service.log"; }
-# The "  $2 ..." line of the first request whose line matches $1 (authorization,
-# body or part), without its label.
-request_detail() {
-  awk -v request="$1" -v label="  $2 " '
-    found && /^[^ ]/ { exit }
-    found && index($0, label) == 1 { print substr($0, length(label) + 1); exit }
-    !found && $0 ~ request { found = 1 }' "$work/service.log"
-}
 keys() { xdotool key --clearmodifiers "$@"; }
 # Types a path into the file name field of the chooser titled $1 and presses
 # Enter. The chooser shows its window before it takes keys (on a loaded

@@ -6,7 +6,6 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/weakref.h>
 
 #include <thread>
 
@@ -72,23 +71,28 @@ ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& title, Worke
 }
 
 ProgressDialog::~ProgressDialog() {
+    *link_ = nullptr;
     pulse_timer_.Stop();
     say_again_timer_.Stop();
 }
 
+void ProgressDialog::call_after(std::shared_ptr<ProgressDialog*> link,
+                                std::function<void(ProgressDialog&)> action) {
+    wxTheApp->CallAfter([link = std::move(link), action = std::move(action)] {
+        if (*link != nullptr) action(**link);
+    });
+}
+
 int ProgressDialog::run() {
     // The worker keeps the shared state alive and reaches the dialog only
-    // through the call-after queue, where a weak reference guards against a
-    // dialog that has gone.
-    wxWeakRef<ProgressDialog> self(this);
+    // through the call-after queue, which skips a dialog that has gone.
     std::shared_ptr<State> state = state_;
     Worker worker = worker_;
-    ProgressUpdate update = [self](const std::string& message) {
-        wxTheApp->CallAfter([self, message] {
-            if (self) self->show_message(message);
-        });
+    std::shared_ptr<ProgressDialog*> link = link_;
+    ProgressUpdate update = [link](const std::string& message) {
+        call_after(link, [message](ProgressDialog& dialog) { dialog.show_message(message); });
     };
-    std::thread([self, state, worker, update] {
+    std::thread([link, state, worker, update] {
         try {
             state->result = worker(state->cancel_event, update);
         } catch (const OperationCancelled&) {
@@ -98,9 +102,7 @@ int ProgressDialog::run() {
             state->error = std::current_exception();
         }
         // Queued behind every message the worker sent.
-        wxTheApp->CallAfter([self] {
-            if (self) self->finish();
-        });
+        call_after(link, [](ProgressDialog& dialog) { dialog.finish(); });
     }).detach();
 
     const WindowHold hold = hold_window_back([this] { return ended_; });
@@ -111,30 +113,23 @@ int ProgressDialog::run() {
         given_when_cut_ = given_;
         say_again_timer_.StartOnce(SAY_AGAIN_MILLISECONDS);
     }
-    CallAfter([self, escaped = hold.escaped] {
-        if (!self) return;
+    call_after(link_, [escaped = hold.escaped](ProgressDialog& dialog) {
         if (escaped) {
-            self->on_cancel();
-        } else if (self->cancel_->IsEnabled()) {
-            self->cancel_->SetFocus();
+            dialog.on_cancel();
+        } else if (dialog.cancel_->IsEnabled()) {
+            dialog.cancel_->SetFocus();
         }
     });
     return ShowModal();
 }
 
 void ProgressDialog::update(const std::string& message) {
-    wxWeakRef<ProgressDialog> self(this);
-    wxTheApp->CallAfter([self, message] {
-        if (self) self->show_message(message);
-    });
+    call_after(link_, [message](ProgressDialog& dialog) { dialog.show_message(message); });
 }
 
 ProgressUpdate ProgressDialog::state_line() {
-    wxWeakRef<ProgressDialog> self(this);
-    return [self](const std::string& text) {
-        wxTheApp->CallAfter([self, text] {
-            if (self) self->show_overview(text);
-        });
+    return [link = link_](const std::string& text) {
+        call_after(link, [text](ProgressDialog& dialog) { dialog.show_overview(text); });
     };
 }
 

@@ -72,7 +72,16 @@ private:
     void on_close(wxCloseEvent& event);
     void finish();
 
+    // Runs `action` on the GUI thread later with the dialog `link` leads to,
+    // unless it has gone by then; any thread.
+    static void call_after(std::shared_ptr<ProgressDialog*> link,
+                           std::function<void(ProgressDialog&)> action);
+
     std::shared_ptr<State> state_ = std::make_shared<State>();
+    // This dialog until it is destroyed. Other threads only copy the link;
+    // it is read and cleared on the GUI thread alone (a wxWeakRef is not
+    // safe to copy or destroy off that thread).
+    std::shared_ptr<ProgressDialog*> link_ = std::make_shared<ProgressDialog*>(this);
     Worker worker_;
     wxStaticText* message_ = nullptr;
     wxStaticText* overview_ = nullptr;
