@@ -125,7 +125,7 @@ request_detail() {
 # On exit: Wine's programs of the prefix end, and so does the service.
 stop_wine_and_service() {
   "$wineserver" -k 2>/dev/null || true
-  [[ -n "${service_pid:-}" ]] && kill "$service_pid" 2>/dev/null || true
+  if [[ -n "${service_pid:-}" ]]; then kill "$service_pid" 2>/dev/null || true; fi
 }
 
 export WINEDEBUG="${WINEDEBUG:--all}"

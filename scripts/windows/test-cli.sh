@@ -191,6 +191,6 @@ fi
 windows_log "tarnwick-cli.exe: --help, key set, produce, an unknown preset and Ctrl+C took $((SECONDS - stage_started)) s under Wine"
 
 trap - EXIT
-cleanup
+stop_wine_and_service
 rm -rf "$work"
 windows_log "tarnwick-cli.exe test passed ($((SECONDS - started)) s in all)"
