@@ -21,7 +21,6 @@ Usage: orca_batch_test.py JOURNEY_PROGRAM.
 import os
 import re
 import sys
-import time
 
 import harness
 from harness import utterances
